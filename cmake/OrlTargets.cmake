@@ -1,0 +1,39 @@
+# orl_folder_library(name dir deps...): a static library of every .cpp in dir.
+# A folder with no sources yet gives an interface library, so that the layers
+# above it still link.
+function(orl_folder_library name dir)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  if(_srcs)
+    add_library(${name} STATIC ${_srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
+    target_include_directories(${name} SYSTEM PUBLIC ${PICOJSON_INCLUDE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
+    target_include_directories(${name} SYSTEM INTERFACE ${PICOJSON_INCLUDE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# orl_test_executable(name dir deps...): one GoogleTest program of every .cpp
+# in tests/dir.  Each test case runs as its own process inside a fresh
+# private network namespace holding only loopback (scripts/netns-run), so that
+# no datagram leaves the machine and tests on the fixed multicast ports never
+# meet each other.
+function(orl_test_executable name dir)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  if(NOT _srcs)
+    return()
+  endif()
+  add_executable(${name} ${_srcs})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main Threads::Threads)
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/netns-run)
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${dir}."
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300
+    ENVIRONMENT "ORL_MDL_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORL_MDL_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()

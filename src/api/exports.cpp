@@ -1,0 +1,2 @@
+// The exported C functions (filled in by the printer session work).
+#include "ORL_MDL.h"

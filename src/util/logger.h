@@ -1,0 +1,50 @@
+#pragma once
+#include <atomic>
+#include <fstream>
+#include <string>
+
+#include <boost/filesystem/path.hpp>
+#include <boost/thread/mutex.hpp>
+
+#include "util/string_format.h"
+
+namespace logger {
+
+// The one log file of the process.
+class Logger {
+public:
+    Logger();
+    virtual ~Logger();
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    // One line: time stamp, TAB, function ":" line, TAB, message, CR LF; flushed.
+    void Log(const char* function, int line, const std::string& message);
+
+private:
+    boost::mutex mutex_;
+    std::ofstream stream_;
+};
+
+}  // namespace logger
+
+// Process-wide owning pointer; null while logging is off.
+extern std::atomic<logger::Logger*> gLogger;
+
+// Decides once whether this process logs (the log folder exists, is a
+// directory and is writable) and creates the logger if so.
+void InitLogger();
+logger::Logger* GetLogger();
+bool IsLogEnabled();
+boost::filesystem::path GetSystemRootPath();
+boost::filesystem::path GetLogFolderName();
+boost::filesystem::path MakeLogFilePath();
+void DeleteLoggerAtExit();
+
+// The call-site pattern: the message is only formatted while logging is on.
+//   ORL_LOG("PseudoPrinter::Notify", "handle %d", handle);
+#define ORL_LOG(function, ...)                                                  \
+    do {                                                                        \
+        if (::logger::Logger* orl_log_ = ::GetLogger())                         \
+            orl_log_->Log((function), __LINE__, ::StringFormat(__VA_ARGS__));   \
+    } while (0)
