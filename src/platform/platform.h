@@ -2,6 +2,7 @@
 // What the operating system provides to the library, declared once; the
 // implementation for this system is in platform/posix/.
 #include <cstddef>
+#include <ctime>
 #include <string>
 
 namespace platform {
@@ -21,6 +22,9 @@ bool DecodeCodePage(const std::string& codePage, const std::string& text, std::w
 
 // The id of the current process.
 int ProcessId();
+
+// The current time broken down in the process's local time zone.
+std::tm LocalTimeNow();
 
 // Fills buf with n bytes from the operating system's random source.
 // Throws std::system_error when the source fails.

@@ -1,0 +1,81 @@
+#include "media/ptree_data.h"
+
+#include <atomic>
+#include <iterator>
+#include <sstream>
+#include <utility>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+
+namespace {
+
+boost::posix_time::ptime LocalMicrosecondClock() {
+    return boost::posix_time::microsec_clock::local_time();
+}
+
+std::atomic<PtreeData::Clock> gClock(&LocalMicrosecondClock);
+
+const int kFreshMilliseconds = 500;
+
+}  // namespace
+
+boost::posix_time::ptime PtreeData::Now() { return gClock.load()(); }
+
+void PtreeData::SetClock(Clock clock) { gClock.store(clock ? clock : &LocalMicrosecondClock); }
+
+PtreeData::PtreeData() : created_(Now()) {}
+
+PtreeData::~PtreeData() {}
+
+void PtreeData::Load(std::istream& in) {
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+
+    // Parse into locals so that a malformed body leaves the document as it was.
+    boost::property_tree::ptree tree;
+    std::istringstream source(text);
+    boost::property_tree::read_xml(source, tree,
+                                   boost::property_tree::xml_parser::trim_whitespace |
+                                       boost::property_tree::xml_parser::no_comments);
+    xmlText_.swap(text);
+    pt_.swap(tree);
+}
+
+const std::string* PtreeData::Get(const std::string& path) {
+    if (const std::string* cached = FindCache(path)) return cached;
+    try {
+        if (IsEmpty()) return nullptr;
+        boost::optional<std::string> value = GetValue(path);
+        if (!value) return nullptr;
+        std::string& slot = cache_[path];  // as AddCache, without a second copy
+        slot = std::move(*value);
+        return &slot;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+const std::string& PtreeData::GetXmlText() const { return xmlText_; }
+
+const boost::property_tree::ptree& PtreeData::GetPtree() const { return pt_; }
+
+bool PtreeData::IsEmpty() const { return pt_.empty(); }
+
+bool PtreeData::IsFresh() const {
+    // Signed microseconds; the division truncates toward zero, so the
+    // document is fresh up to 500,999 us and a negative age counts as fresh.
+    const long long micros = (Now() - created_).total_microseconds();
+    return micros / 1000 <= kFreshMilliseconds;
+}
+
+const std::string* PtreeData::FindCache(const std::string& key) const {
+    std::map<std::string, std::string>::const_iterator it = cache_.find(key);
+    return it == cache_.end() ? nullptr : &it->second;
+}
+
+const std::string* PtreeData::AddCache(const std::string& key, const std::string& value) {
+    std::string& slot = cache_[key];
+    slot = value;
+    return &slot;
+}

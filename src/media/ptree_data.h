@@ -1,0 +1,61 @@
+#pragma once
+#include <istream>
+#include <map>
+#include <string>
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/optional.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+// One parsed media document: its text, its tree, a cache of the values
+// already looked up, and the moment it was made (for the 500 ms rule).
+//
+// Pointers returned by Get, FindCache and AddCache point into the cache and
+// stay valid as long as the document lives.  No lock inside: the owner
+// serialises every use.
+class PtreeData {
+public:
+    // The clock that dates documents and judges their age.
+    typedef boost::posix_time::ptime (*Clock)();
+
+    PtreeData();
+    PtreeData(const PtreeData&) = delete;
+    PtreeData& operator=(const PtreeData&) = delete;
+
+    // The value at a '.'-separated path, or none.
+    virtual boost::optional<std::string> GetValue(const std::string& path) const = 0;
+    virtual ~PtreeData();
+    // Cached lookup of a path: a pointer to the value text, or null when the
+    // path is absent (absent paths are not cached) or the lookup failed.
+    virtual const std::string* Get(const std::string& path);
+    // The document text as received, less a leading UTF-8 byte-order mark.
+    virtual const std::string& GetXmlText() const;
+    virtual const boost::property_tree::ptree& GetPtree() const;
+    // True when the tree has no children.
+    virtual bool IsEmpty() const;
+    // True while the document is at most 500 ms old (whole milliseconds).
+    virtual bool IsFresh() const;
+
+    // Reads the stream to its end and parses it; call once.  Throws
+    // boost::property_tree::xml_parser_error on malformed XML (the document
+    // is then unchanged).
+    void Load(std::istream& in);
+    const std::string* FindCache(const std::string& key) const;
+    // Stores value under key (replacing an older value) and returns a
+    // pointer to the stored text.
+    const std::string* AddCache(const std::string& key, const std::string& value);
+
+    const boost::posix_time::ptime& Created() const { return created_; }
+
+    // The current time on the document clock (local wall clock with
+    // microseconds unless replaced).
+    static boost::posix_time::ptime Now();
+    // Replaces the document clock, for tests; null restores the default.
+    static void SetClock(Clock clock);
+
+protected:
+    std::string xmlText_;
+    boost::property_tree::ptree pt_;
+    std::map<std::string, std::string> cache_;
+    boost::posix_time::ptime created_;
+};

@@ -1,0 +1,112 @@
+#include "util/logger.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/thread/once.hpp>
+
+#include "platform/platform.h"
+#include "util/date_time.h"
+
+std::atomic<logger::Logger*> gLogger{nullptr};
+
+namespace {
+
+// DeleteLoggerAtExit is registered while the library loads, before any
+// process-wide singleton is constructed: exit handlers run in reverse order of
+// registration, so the logger is destroyed after those singletons and they can
+// log until they are gone.  The explicit priority puts this constructor ahead
+// of every static object of default priority in any translation unit, whatever
+// the link order; objects that must be destroyed after the logger would need a
+// lower number, and none exists.
+struct LoggerExitRegistration {
+    LoggerExitRegistration() { std::atexit(DeleteLoggerAtExit); }
+};
+__attribute__((init_priority(150))) LoggerExitRegistration gLoggerExitRegistration;
+
+// Whether this process logs is decided by the first InitLogger only.
+boost::once_flag gLoggerDecided = BOOST_ONCE_INIT;
+
+// Windows text mode stores every line feed as CR LF; so does the log file.
+void AppendWithCrLf(std::string& line, const std::string& text) {
+    for (const char c : text) {
+        if (c == '\n') line += '\r';
+        line += c;
+    }
+}
+
+}  // namespace
+
+namespace logger {
+
+Logger::Logger() {
+    boost::mutex::scoped_lock lock(mutex_);
+    // Paths are kept in their UTF-8 file-system form; open it as it is.
+    stream_.open(MakeLogFilePath().string(), std::ios::out | std::ios::app | std::ios::binary);
+}
+
+Logger::~Logger() {
+    boost::mutex::scoped_lock lock(mutex_);
+    stream_.flush();
+    stream_.close();
+}
+
+void Logger::Log(const char* function, int line, const std::string& message) {
+    boost::mutex::scoped_lock lock(mutex_);
+    std::string text = DateTime::Now().ToString();
+    text += '\t';
+    text += function != nullptr ? function : "";
+    text += ':';
+    text += std::to_string(line);
+    text += '\t';
+    AppendWithCrLf(text, message);
+    text += "\r\n";
+    stream_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    stream_.flush();
+}
+
+}  // namespace logger
+
+namespace {
+
+// The folder must exist (symbolic links followed), be a directory and have
+// its owner-write permission bit set.  The bit is read rather than asking
+// access(2), which says yes to root whatever the bits are.
+void DecideLogging() {
+    if (gLogger.load(std::memory_order_acquire) != nullptr) return;
+    const boost::filesystem::path folder = GetSystemRootPath() / GetLogFolderName();
+    boost::system::error_code ec;
+    const boost::filesystem::file_status st = boost::filesystem::status(folder, ec);
+    if (ec) return;  // the status query itself failed: logging stays off
+    if (st.type() != boost::filesystem::directory_file) return;
+    if ((st.permissions() & boost::filesystem::owner_write) == 0) return;
+    gLogger.store(new logger::Logger(), std::memory_order_release);
+}
+
+}  // namespace
+
+void InitLogger() { boost::call_once(gLoggerDecided, &DecideLogging); }
+
+logger::Logger* GetLogger() { return gLogger.load(std::memory_order_acquire); }
+
+bool IsLogEnabled() { return GetLogger() != nullptr; }
+
+// Paths are held in their narrow (UTF-8) file-system form: a path built from a
+// std::string is never converted through a locale.
+boost::filesystem::path GetSystemRootPath() { return boost::filesystem::path(platform::SystemDriveRoot()); }
+
+boost::filesystem::path GetLogFolderName() { return boost::filesystem::path("Korvan/vorn-api-log"); }
+
+boost::filesystem::path MakeLogFilePath() {
+    const std::string date = DateTime::Now().ToDateString();
+    const int pid = platform::ProcessId();
+    char name[255];
+    std::snprintf(name, sizeof name, "vorn-log_%s_%d.log", date.c_str(), pid);
+    return GetSystemRootPath() / GetLogFolderName() / name;
+}
+
+void DeleteLoggerAtExit() {
+    logger::Logger* logger = gLogger.exchange(nullptr, std::memory_order_acq_rel);
+    delete logger;
+}

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "platform/scoped_env.h"
+
+namespace {
+
+struct EnvCase {
+    const char* name;
+    const char* value;  // nullptr: variable not set
+    const char* expectedRoot;
+    const char* expectedCodePage;
+};
+
+void PrintTo(const EnvCase& c, std::ostream* os) { *os << c.name; }
+
+class PlatformEnvironment : public ::testing::TestWithParam<EnvCase> {};
+
+TEST_P(PlatformEnvironment, FallsBackWhenUnsetOrEmpty) {
+    const EnvCase& c = GetParam();
+    ScopedEnv drive("ORL_MDL_SYSTEM_DRIVE", c.value);
+    ScopedEnv codePage("ORL_MDL_CODEPAGE", c.value);
+    EXPECT_EQ(platform::SystemDriveRoot(), c.expectedRoot);
+    EXPECT_EQ(platform::CodePageName(), c.expectedCodePage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlatformEnvironment,
+                         ::testing::Values(EnvCase{"Unset", nullptr, "/", "CP1252"},
+                                           EnvCase{"Empty", "", "/", "CP1252"},
+                                           EnvCase{"Folder", "/tmp/drive", "/tmp/drive", "/tmp/drive"},
+                                           EnvCase{"CodePage", "CP1251", "CP1251", "CP1251"}),
+                         [](const ::testing::TestParamInfo<EnvCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
