@@ -1,0 +1,309 @@
+#include "platform/named_semaphore.h"
+
+#include <fcntl.h>
+#include <semaphore.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/forked_child.h"
+
+using platform::CloseNamedSemaphore;
+using platform::CreateNamedSemaphore;
+using platform::NamedSemaphore;
+using platform::NamedSemaphoreExists;
+using platform::OpenNamedSemaphore;
+using platform::ReleaseNamedSemaphore;
+using platform::SemaphoreResult;
+using platform::WaitNamedSemaphore;
+
+namespace {
+
+// A name of its own per test process, so that test cases running side by
+// side never meet; what a failed case leaves behind is removed.
+class NamedSemaphoreTest : public ::testing::Test {
+protected:
+    NamedSemaphoreTest() : name_("Global\\OrlSemTest_" + std::to_string(::getpid())) {}
+    ~NamedSemaphoreTest() override {
+        ::sem_unlink(platform::NamedSemaphoreSystemName(name_).c_str());
+        ::unlink(LockFile().c_str());
+    }
+
+    std::string SemFile() const { return "/dev/shm/sem." + name_; }
+    std::string LockFile() const { return "/dev/shm/.orl-sem." + name_; }
+    bool NameOnDisk() const { return ::access(SemFile().c_str(), F_OK) == 0; }
+
+    // The count as the POSIX semaphore itself holds it; -1 when absent.
+    int Count() const {
+        sem_t* s = ::sem_open(platform::NamedSemaphoreSystemName(name_).c_str(), 0);
+        if (s == SEM_FAILED) return -1;
+        int value = -1;
+        ::sem_getvalue(s, &value);
+        ::sem_close(s);
+        return value;
+    }
+
+    const std::string name_;
+};
+
+using NamedSemaphoreConcurrency = NamedSemaphoreTest;
+
+TEST(NamedSemaphoreName, IsSlashAndTheUtf8Name) {
+    EXPECT_EQ("/Global\\VornAPILock_X3AB004512",
+              platform::NamedSemaphoreSystemName("Global\\VornAPILock_X3AB004512"));
+    EXPECT_EQ("/Global\\VornAPILock_", platform::NamedSemaphoreSystemName("Global\\VornAPILock_"));
+}
+
+TEST(NamedSemaphoreName, BadNamesAndCountsFail) {
+    NamedSemaphore* s = reinterpret_cast<NamedSemaphore*>(1);
+    EXPECT_EQ(SemaphoreResult::kFailed, CreateNamedSemaphore("", 4, 4, &s));
+    EXPECT_EQ(nullptr, s);
+    EXPECT_EQ(SemaphoreResult::kFailed, CreateNamedSemaphore("a/b", 4, 4, &s));
+    EXPECT_EQ(SemaphoreResult::kFailed, CreateNamedSemaphore(std::string(300, 'x'), 4, 4, &s));
+    const std::string name = "OrlSemTest_counts_" + std::to_string(::getpid());
+    EXPECT_EQ(SemaphoreResult::kFailed, CreateNamedSemaphore(name, 0, 0, &s));
+    EXPECT_EQ(SemaphoreResult::kFailed, CreateNamedSemaphore(name, 5, 4, &s));
+    EXPECT_EQ(SemaphoreResult::kFailed, OpenNamedSemaphore("a/b", &s));
+    EXPECT_FALSE(NamedSemaphoreExists(""));
+    EXPECT_EQ(SemaphoreResult::kFailed, WaitNamedSemaphore(nullptr));
+    EXPECT_EQ(SemaphoreResult::kFailed, ReleaseNamedSemaphore(nullptr, 1));
+    CloseNamedSemaphore(nullptr);
+}
+
+TEST_F(NamedSemaphoreTest, CreateExistsOpenCloseAndTheNameGoesWithTheLastHandle) {
+    NamedSemaphore* open = nullptr;
+    EXPECT_EQ(SemaphoreResult::kNotFound, OpenNamedSemaphore(name_, &open));
+    EXPECT_FALSE(NamedSemaphoreExists(name_));
+
+    NamedSemaphore* first = nullptr;
+    ASSERT_EQ(SemaphoreResult::kOk, CreateNamedSemaphore(name_, 4, 4, &first));
+    ASSERT_NE(nullptr, first);
+    EXPECT_TRUE(NameOnDisk());
+    EXPECT_EQ(4, Count());
+    EXPECT_TRUE(NamedSemaphoreExists(name_));
+
+    NamedSemaphore* second = reinterpret_cast<NamedSemaphore*>(1);
+    EXPECT_EQ(SemaphoreResult::kAlreadyExists, CreateNamedSemaphore(name_, 4, 4, &second));
+    EXPECT_EQ(nullptr, second);
+    EXPECT_EQ(4, Count());
+
+    ASSERT_EQ(SemaphoreResult::kOk, OpenNamedSemaphore(name_, &open));
+    CloseNamedSemaphore(first);
+    EXPECT_TRUE(NamedSemaphoreExists(name_));  // the opened handle keeps it
+    EXPECT_TRUE(NameOnDisk());
+    CloseNamedSemaphore(open);
+
+    EXPECT_FALSE(NameOnDisk());
+    EXPECT_NE(0, ::access(LockFile().c_str(), F_OK));
+    EXPECT_FALSE(NamedSemaphoreExists(name_));
+    EXPECT_EQ(SemaphoreResult::kNotFound, OpenNamedSemaphore(name_, &open));
+}
+
+TEST_F(NamedSemaphoreTest, ReleaseOfSeveralSlotsStaysWithinTheMaximum) {
+    NamedSemaphore* s = nullptr;
+    ASSERT_EQ(SemaphoreResult::kOk, CreateNamedSemaphore(name_, 0, 4, &s));
+    NamedSemaphore* other = nullptr;
+    ASSERT_EQ(SemaphoreResult::kOk, OpenNamedSemaphore(name_, &other));
+    EXPECT_EQ(0, Count());
+
+    EXPECT_EQ(SemaphoreResult::kTooManyPosts, ReleaseNamedSemaphore(s, 5));
+    EXPECT_EQ(SemaphoreResult::kOk, ReleaseNamedSemaphore(s, 4));
+    EXPECT_EQ(4, Count());
+    EXPECT_EQ(SemaphoreResult::kTooManyPosts, ReleaseNamedSemaphore(other, 1));  // opener knows the maximum
+    EXPECT_EQ(4, Count());
+    EXPECT_EQ(SemaphoreResult::kOk, WaitNamedSemaphore(s));
+    EXPECT_EQ(SemaphoreResult::kOk, WaitNamedSemaphore(other));
+    EXPECT_EQ(2, Count());
+    EXPECT_EQ(SemaphoreResult::kTooManyPosts, ReleaseNamedSemaphore(other, 3));
+    EXPECT_EQ(2, Count());
+    EXPECT_EQ(SemaphoreResult::kOk, ReleaseNamedSemaphore(other, 2));
+    EXPECT_EQ(4, Count());
+    EXPECT_EQ(SemaphoreResult::kFailed, ReleaseNamedSemaphore(s, 0));
+    CloseNamedSemaphore(other);
+    CloseNamedSemaphore(s);
+}
+
+TEST_F(NamedSemaphoreTest, FilesAreOpenToEveryoneWhateverTheUmask) {
+    const mode_t old = ::umask(077);
+    NamedSemaphore* s = nullptr;
+    const SemaphoreResult r = CreateNamedSemaphore(name_, 4, 4, &s);
+    ::umask(old);
+    ASSERT_EQ(SemaphoreResult::kOk, r);
+    struct stat st;
+    ASSERT_EQ(0, ::stat(SemFile().c_str(), &st));
+    EXPECT_EQ(0666u, st.st_mode & 0777);
+    ASSERT_EQ(0, ::stat(LockFile().c_str(), &st));
+    EXPECT_EQ(0666u, st.st_mode & 0777);
+    CloseNamedSemaphore(s);
+}
+
+TEST_F(NamedSemaphoreTest, SemaphoreOfAnotherProcessExistsUntilItCloses) {
+    ForkedChild child([this](ForkedChild& self) {
+        NamedSemaphore* s = nullptr;
+        if (CreateNamedSemaphore(name_, 4, 4, &s) != SemaphoreResult::kOk) return 1;
+        self.Send('c');
+        self.Receive();
+        CloseNamedSemaphore(s);
+        self.Send('x');
+        self.Receive();
+        return 0;
+    });
+    ASSERT_EQ('c', child.Receive());
+    NamedSemaphore* s = nullptr;
+    EXPECT_EQ(SemaphoreResult::kAlreadyExists, CreateNamedSemaphore(name_, 4, 4, &s));
+    EXPECT_TRUE(NamedSemaphoreExists(name_));
+    child.Send('g');
+    ASSERT_EQ('x', child.Receive());
+    EXPECT_FALSE(NameOnDisk());
+    EXPECT_FALSE(NamedSemaphoreExists(name_));
+    child.Send('g');
+    EXPECT_EQ(0, child.Join());
+}
+
+TEST_F(NamedSemaphoreTest, HolderKilledDoesNotBlockALaterCreate) {
+    ForkedChild child([this](ForkedChild& self) {
+        NamedSemaphore* s = nullptr;
+        if (CreateNamedSemaphore(name_, 4, 4, &s) != SemaphoreResult::kOk) return 1;
+        if (WaitNamedSemaphore(s) != SemaphoreResult::kOk) return 2;  // dies holding a slot
+        self.Send('c');
+        self.Receive();
+        return 0;
+    });
+    ASSERT_EQ('c', child.Receive());
+    child.Kill();
+    EXPECT_EQ(128 + SIGKILL, child.Join());
+
+    NamedSemaphore* open = nullptr;
+    EXPECT_EQ(SemaphoreResult::kNotFound, OpenNamedSemaphore(name_, &open));
+    NamedSemaphore* s = nullptr;
+    ASSERT_EQ(SemaphoreResult::kOk, CreateNamedSemaphore(name_, 4, 4, &s));
+    EXPECT_EQ(4, Count());  // a fresh semaphore, not the dead one's
+    CloseNamedSemaphore(s);
+    EXPECT_FALSE(NameOnDisk());
+}
+
+// Another user's leftovers cannot be unlinked from /dev/shm; a create by a
+// second user reuses them with a fresh count.  Needs root to switch users.
+TEST_F(NamedSemaphoreTest, LeftoverOfAnotherUserIsReusedByTheNextCreate) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run children as two other users";
+    auto asUser = [this](uid_t uid, bool die) {
+        return [this, uid, die](ForkedChild& self) {
+            if (::setgid(uid) != 0 || ::setuid(uid) != 0) return 10;
+            NamedSemaphore* s = nullptr;
+            if (CreateNamedSemaphore(name_, 4, 4, &s) != SemaphoreResult::kOk) return 1;
+            if (WaitNamedSemaphore(s) != SemaphoreResult::kOk) return 2;
+            if (die) {
+                self.Send('c');
+                self.Receive();
+                return 3;
+            }
+            if (Count() != 3) return 4;
+            if (ReleaseNamedSemaphore(s, 1) != SemaphoreResult::kOk) return 5;
+            CloseNamedSemaphore(s);
+            return 0;
+        };
+    };
+    ForkedChild first(asUser(65534, true));
+    ASSERT_EQ('c', first.Receive());
+    first.Kill();
+    EXPECT_EQ(128 + SIGKILL, first.Join());
+    ForkedChild second(asUser(65533, false));
+    EXPECT_EQ(0, second.Join());
+}
+
+// The fourth wait returns only once the other process gives its slot back.
+TEST_F(NamedSemaphoreConcurrency, WaitBlocksWhileAnotherProcessHoldsASlot) {
+    NamedSemaphore* s = nullptr;
+    ASSERT_EQ(SemaphoreResult::kOk, CreateNamedSemaphore(name_, 4, 4, &s));
+    ForkedChild holder([this](ForkedChild& self) {
+        NamedSemaphore* h = nullptr;
+        if (OpenNamedSemaphore(name_, &h) != SemaphoreResult::kOk) return 1;
+        if (WaitNamedSemaphore(h) != SemaphoreResult::kOk) return 2;
+        self.Send('h');
+        self.Receive();
+        if (ReleaseNamedSemaphore(h, 1) != SemaphoreResult::kOk) return 3;
+        CloseNamedSemaphore(h);
+        return 0;
+    });
+    ASSERT_EQ('h', holder.Receive());
+    EXPECT_EQ(3, Count());
+
+    std::future<bool> drained = std::async(std::launch::async, [s] {
+        for (int i = 0; i < 4; ++i)
+            if (WaitNamedSemaphore(s) != SemaphoreResult::kOk) return false;
+        return true;
+    });
+    EXPECT_EQ(std::future_status::timeout, drained.wait_for(std::chrono::milliseconds(200)));
+    holder.Send('r');
+    EXPECT_TRUE(drained.get());
+    EXPECT_EQ(0, holder.Join());
+    EXPECT_EQ(0, Count());
+    EXPECT_EQ(SemaphoreResult::kOk, ReleaseNamedSemaphore(s, 4));
+    EXPECT_EQ(4, Count());
+    CloseNamedSemaphore(s);
+    EXPECT_FALSE(NameOnDisk());
+}
+
+// Processes creating, opening, probing and closing one name at the same
+// time: at most one creation succeeds at any moment, an open succeeds only
+// while a creator holds the name, and nothing is left behind.
+TEST_F(NamedSemaphoreConcurrency, ProcessesRacingOnOneNameNeverShareIt) {
+    struct Shared {
+        std::atomic<int> creators;
+        std::atomic<int> violations;
+        std::atomic<int> created;
+    };
+    void* mem = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, mem);
+    Shared* shared = new (mem) Shared{{0}, {0}, {0}};
+
+    auto body = [this, shared](ForkedChild&) {
+        for (int i = 0; i < 300; ++i) {
+            NamedSemaphore* s = nullptr;
+            const SemaphoreResult r = CreateNamedSemaphore(name_, 4, 4, &s);
+            if (r == SemaphoreResult::kOk) {
+                if (shared->creators.fetch_add(1) != 0) shared->violations.fetch_add(1);
+                shared->created.fetch_add(1);
+                if (WaitNamedSemaphore(s) != SemaphoreResult::kOk ||
+                    ReleaseNamedSemaphore(s, 1) != SemaphoreResult::kOk)
+                    shared->violations.fetch_add(1);
+                shared->creators.fetch_sub(1);
+                CloseNamedSemaphore(s);
+            } else if (r == SemaphoreResult::kAlreadyExists) {
+                NamedSemaphore* o = nullptr;
+                if (OpenNamedSemaphore(name_, &o) == SemaphoreResult::kOk) {
+                    if (WaitNamedSemaphore(o) != SemaphoreResult::kOk ||
+                        ReleaseNamedSemaphore(o, 1) != SemaphoreResult::kOk ||
+                        ReleaseNamedSemaphore(o, 4) != SemaphoreResult::kTooManyPosts)
+                        shared->violations.fetch_add(1);
+                    CloseNamedSemaphore(o);
+                }
+                NamedSemaphoreExists(name_);
+            } else {
+                shared->violations.fetch_add(1);
+            }
+        }
+        return 0;
+    };
+    {
+        ForkedChild a(body), b(body), c(body), d(body);
+        EXPECT_EQ(0, a.Join());
+        EXPECT_EQ(0, b.Join());
+        EXPECT_EQ(0, c.Join());
+        EXPECT_EQ(0, d.Join());
+    }
+    EXPECT_EQ(0, shared->violations.load());
+    EXPECT_GT(shared->created.load(), 0);
+    EXPECT_FALSE(NameOnDisk());
+    EXPECT_NE(0, ::access(LockFile().c_str(), F_OK));
+    ::munmap(mem, sizeof(Shared));
+}
+
+}  // namespace
