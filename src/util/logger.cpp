@@ -46,14 +46,18 @@ Logger::Logger() {
     stream_.open(MakeLogFilePath().string(), std::ios::out | std::ios::app | std::ios::binary);
 }
 
-Logger::~Logger() {
+Logger::~Logger() { Close(); }
+
+void Logger::Close() {
     boost::mutex::scoped_lock lock(mutex_);
+    if (!stream_.is_open()) return;
     stream_.flush();
     stream_.close();
 }
 
 void Logger::Log(const char* function, int line, const std::string& message) {
     boost::mutex::scoped_lock lock(mutex_);
+    if (!stream_.is_open()) return;
     std::string text = DateTime::Now().ToString();
     text += '\t';
     text += function != nullptr ? function : "";
@@ -106,7 +110,15 @@ boost::filesystem::path MakeLogFilePath() {
     return GetSystemRootPath() / GetLogFolderName() / name;
 }
 
+// The logger after exit: closed, and reachable from here for the rest of the
+// process (so that leak checkers see it as kept, not lost).  External
+// linkage, so that the store below is never optimised away.
+extern std::atomic<logger::Logger*> gRetiredLogger;
+std::atomic<logger::Logger*> gRetiredLogger{nullptr};
+
 void DeleteLoggerAtExit() {
     logger::Logger* logger = gLogger.exchange(nullptr, std::memory_order_acq_rel);
-    delete logger;
+    if (logger == nullptr) return;
+    logger->Close();
+    gRetiredLogger.store(logger);
 }

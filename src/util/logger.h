@@ -18,8 +18,11 @@ public:
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
 
-    // One line: time stamp, TAB, function ":" line, TAB, message, CR LF; flushed.
+    // One line: time stamp, TAB, function ":" line, TAB, message, CR LF;
+    // flushed.  After Close it writes nothing.
     void Log(const char* function, int line, const std::string& message);
+    // Flushes and closes the file, under the same mutex as Log.
+    void Close();
 
 private:
     boost::mutex mutex_;
@@ -39,6 +42,9 @@ bool IsLogEnabled();
 boost::filesystem::path GetSystemRootPath();
 boost::filesystem::path GetLogFolderName();
 boost::filesystem::path MakeLogFilePath();
+// At exit: clears gLogger, then closes the logger's file.  The object itself
+// is retired, not freed: a thread that read the pointer just before (a
+// detached delivery thread) still finds a whole logger that writes nothing.
 void DeleteLoggerAtExit();
 
 // The call-site pattern: the message is only formatted while logging is on.

@@ -417,6 +417,31 @@ void MediaServer::SetAttributes(const std::string& serial, unsigned int word) {
   Control(Serialize(o));
 }
 
+namespace {
+picojson::object LockCommand(const char* cmd, const std::string& serial) {
+  picojson::object o;
+  o["cmd"] = picojson::value(std::string(cmd));
+  o["serial"] = picojson::value(serial);
+  return o;
+}
+}  // namespace
+
+void MediaServer::OpenLock(const std::string& serial) { Control(Serialize(LockCommand("lock_open", serial))); }
+
+void MediaServer::TakeLockSlots(const std::string& serial, int slots) {
+  picojson::object o = LockCommand("lock_wait", serial);
+  o["slots"] = Num(slots);
+  Control(Serialize(o));
+}
+
+void MediaServer::ReleaseLockSlots(const std::string& serial, int slots) {
+  picojson::object o = LockCommand("lock_release", serial);
+  o["slots"] = Num(slots);
+  Control(Serialize(o));
+}
+
+void MediaServer::CloseLock(const std::string& serial) { Control(Serialize(LockCommand("lock_close", serial))); }
+
 void MediaServer::SetDocument(const DocumentRef& doc, const std::string& content) {
   picojson::object o = DocumentCommand(doc);
   o["content_hex"] = Str(ToHex(content));

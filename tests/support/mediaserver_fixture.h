@@ -195,6 +195,17 @@ class MediaServer {
   // Sets the attribute word that GET /api/v1/printers/<serial>/attributes reports.
   void SetAttributes(const std::string& serial, unsigned int word);
 
+  // The printer's lock semaphore "Global\VornAPILock_<serial>", held by the
+  // stand-in as another client process would hold it: open a handle (the
+  // semaphore must exist), take slots (blocks the stand-in until they are
+  // free: take only free slots), give slots back, close the handle.  The
+  // stand-in reports bit 0x10 in the attribute word while the semaphore
+  // exists, whoever holds it.
+  void OpenLock(const std::string& serial);
+  void TakeLockSlots(const std::string& serial, int slots = 1);
+  void ReleaseLockSlots(const std::string& serial, int slots = 1);
+  void CloseLock(const std::string& serial);
+
   // Replaces a document (a later request sees the new bytes).
   void SetDocument(const DocumentRef& doc, const std::string& content);
   // Removes a document (later requests get 404).

@@ -1,0 +1,81 @@
+#pragma once
+// The process's one table of opened printers, the one-time start-up, and the
+// server discovery and printer query of an open.
+#include <string>
+#include <vector>
+
+#include <boost/serialization/singleton.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/mutex.hpp>
+
+#include "printer/printer_info.h"
+
+class PseudoPrinter;
+
+// The protocol version sent in every discovery request, and the lowest
+// server version accepted.
+extern const std::string kClientVersion;
+
+class PseudoPrinterManager {
+public:
+    PseudoPrinterManager();
+    virtual ~PseudoPrinterManager();
+    PseudoPrinterManager(const PseudoPrinterManager&) = delete;
+    PseudoPrinterManager& operator=(const PseudoPrinterManager&) = delete;
+
+    // The singleton; IsGone is true once it has been destroyed (at unload).
+    static PseudoPrinterManager& Instance();
+    static bool IsGone();
+
+    // ORL_Open and ORL_OpenFile: run the one-time start-up, log the
+    // arguments and open.  A handle (1 or more) or a negative result code.
+    static int Open(const char* id, int openType);
+    static int OpenFile(const char* path);
+
+    int OpenImpl(const char* id, int openType);
+    int OpenFileImpl(const char* path);  // printer_manager_open_file.cpp
+
+    // The printer of a handle while it is open; empty for a handle that names
+    // no entry or a closed printer.
+    boost::shared_ptr<PseudoPrinter> GetPrinter(int handle);
+
+    // The lowest handle whose printer has this serial, open or closed; -10
+    // when there is none.
+    int FindHandleBySerial(const std::string& serial);
+
+    // Appends an opened printer to the table under the mutex; returns its
+    // handle.  Never call it with the mutex held.
+    int AppendPrinter(const boost::shared_ptr<PseudoPrinter>& printer);
+
+    // Server discovery and printer query (server_query.cpp).
+    static bool findServer(const std::string& request, std::string* serverAddress, int* serverPort);
+    static PrinterQueryResult QueryServer();
+    static PrinterQueryResult QueryPrinter(const std::string& key, int openType);
+
+private:
+    boost::mutex mutex_;                                     // guards printers_
+    std::vector<boost::shared_ptr<PseudoPrinter> > printers_;  // handle h is entry h - 1
+};
+
+// GetPrinter of the singleton (empty once the singleton is gone).
+boost::shared_ptr<PseudoPrinter> GetPrinterByHandle(int handle);
+
+// The one-time start-up of the process: logger, banner, notification callback.
+void OnceInit();
+
+// Order of protocol versions: 1 when a is the higher, -1 when b is, 0 when
+// equal.  Throws std::invalid_argument when a part that must be compared is
+// not a decimal int.
+int CompareVersion(const std::string& a, const std::string& b);
+
+// The text of a discovery request: {"XQD":"1.1.0"}, with "PRN" set to the key
+// when one is given.
+std::string MakeDiscoveryRequest(const std::string* key);
+
+// The contents of a JSON string for text: '"' and '\' escaped, every byte
+// below 0x20 as \u00XX, every other byte unchanged.
+std::string EscapeJsonString(const std::string& text);
+
+namespace picojson { class value; }
+// True when record is a JSON object whose member name is a string equal to expected.
+bool MatchJsonMember(const picojson::value& record, const std::string& name, const std::string& expected);

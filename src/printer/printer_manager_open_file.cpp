@@ -1,0 +1,134 @@
+// Opening a printer from a media package file: the server parses the
+// uploaded file and serves it under a parse id, which the new printer keeps
+// in place of a serial.
+#include "printer/printer_manager.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/filesystem/path.hpp>
+#include <boost/system/error_code.hpp>
+#include <picojson.h>
+
+#include "net/http_receiver.h"
+#include "net/rest_api.h"
+#include "printer/pseudo_printer.h"
+#include "util/text_convert.h"
+
+namespace {
+
+const int kHttpOk = 200;
+
+// What the path check found.
+enum class PathState { kExists, kMissing, kRefused };
+
+// True for the answers of a status query that mean "nothing there": a
+// missing entry, a missing folder on the way, or a name the file system
+// cannot take at all.
+bool MeansMissing(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == EINVAL;
+}
+
+// Asks the file system for the path's status, following links.  Anything
+// that exists counts, whatever its kind.
+PathState CheckPath(const boost::filesystem::path& path) {
+    boost::system::error_code error;
+    const boost::filesystem::file_status status = boost::filesystem::status(path, error);
+    if (status.type() == boost::filesystem::file_not_found) return PathState::kMissing;
+    if (!error) return PathState::kExists;
+    return MeansMissing(error.value()) ? PathState::kMissing : PathState::kRefused;
+}
+
+// The client's path as a file-system path: its UTF-8 form, with "\" read as
+// a separator, as the upload reads it.
+boost::filesystem::path ClientPath(const char* path) {
+    std::string text = WideToUtf8(Utf8ToWide(path));
+    for (char& c : text) {
+        if (c == '\\') c = '/';
+    }
+    return boost::filesystem::path(text);
+}
+
+// The parse id of an upload reply body: the number "id" of a JSON object,
+// without its fraction, as unsigned decimal text.  False when the body is not
+// such an object or the id has no unsigned 64-bit value.  A body with a
+// syntax error is refused even when an "id" was read before the error: a
+// reply cut inside the digits would name another package.
+bool ParseIdFromReply(const std::string& body, std::string& id) {
+    picojson::value value;
+    std::string syntaxError;
+    try {
+        picojson::parse(value, body.begin(), body.end(), &syntaxError);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        return false;  // a number beyond the range of a double
+    }
+    if (!syntaxError.empty() || !value.is<picojson::object>()) return false;
+
+    const picojson::object& reply = value.get<picojson::object>();
+    const picojson::object::const_iterator member = reply.find(kIdKey);
+    if (member == reply.end() || !member->second.is<double>()) return false;
+
+    const double number = member->second.get<double>();
+    const double kLimit = 18446744073709551616.0;  // 2^64
+    if (!(number >= 0.0) || !(number < kLimit)) return false;
+    id = std::to_string(static_cast<std::uint64_t>(number));
+    return true;
+}
+
+}  // namespace
+
+int PseudoPrinterManager::OpenFileImpl(const char* path) {
+    if (!path) return kPrnErrorBadParam;
+    try {
+        const boost::filesystem::path file = ClientPath(path);
+        switch (CheckPath(file)) {
+        case PathState::kMissing:
+            return kPrnErrorFileNotFound;
+        case PathState::kRefused:
+            return kPrnErrorUnexpected;
+        case PathState::kExists:
+            break;
+        }
+
+        // No library lock from here to the append: discovery and upload may
+        // take long, and other opens and lookups go on meanwhile.
+        const PrinterQueryResult query = QueryServer();
+        if (query.result != kPrnNoError) return query.result;
+        PrinterInfo info = query.info;
+
+        std::ostringstream headers;
+        std::ostringstream body;
+        HttpReceiver http;
+        const int status = http.PostFile(info.serverAddress, info.serverPort, file,
+                                         std::map<std::string, std::string>(), headers, body);
+        if (status != kHttpOk) return kPrnErrorMediaList;
+        if (!ParseIdFromReply(body.str(), info.id)) return kPrnErrorMediaList;
+        info.serial.clear();
+
+        // Created and activated before it enters the table, so no lookup can
+        // find it half made.  On failure it is released here, with no lock
+        // held, since its last release may stop the listener.
+        boost::shared_ptr<PseudoPrinter> printer;
+        try {
+            printer.reset(new PseudoPrinter(info));
+            const int activated = printer->Activate();
+            if (activated != kPrnNoError) return activated;
+        } catch (const std::bad_alloc&) {
+            return kPrnErrorNoMemory;
+        } catch (...) {
+            return kPrnErrorUnexpected;
+        }
+        return AppendPrinter(printer);
+    } catch (const std::bad_alloc&) {
+        return kPrnErrorNoMemory;
+    } catch (...) {
+        return kPrnErrorUnexpected;
+    }
+}

@@ -1,0 +1,112 @@
+// A printer's media requests: the media list and the bank documents, each
+// kept for 500 ms, and the four text operations answered from them.
+#include <map>
+#include <memory>
+#include <new>
+#include <sstream>
+
+#include "media/media_data.h"
+#include "media/tag_path_map.h"
+#include "media/xml_data.h"
+#include "net/http_receiver.h"
+#include "net/rest_api.h"
+#include "printer/pseudo_printer.h"
+
+namespace {
+
+typedef std::map<std::string, std::string> Query;
+
+// GET of the printer's media path; on 200 body holds the document.
+int GetDocument(const PrinterInfo& info, const std::string& path, const Query& query, std::stringstream& body) {
+    std::ostringstream headers;
+    HttpReceiver http;
+    return http.Get(info.serverAddress, info.serverPort, path, query, headers, body);
+}
+
+}  // namespace
+
+int PseudoPrinter::FetchMediaList() {
+    try {
+        const boost::shared_ptr<PtreeData>& list = media_->list_;
+        if (list && (!list->IsEmpty() || media_->HasBankData()) && list->IsFresh()) return kPrnNoError;
+
+        const Query query{{kFormatParam, kXmlFormat}, {kTypeParam, kMedia}};
+        std::stringstream body;
+        if (GetDocument(info_, GetMediaPath(), query, body) != 200) return kPrnErrorMediaList;
+
+        boost::shared_ptr<XmlData> document(new XmlData());
+        document->Load(body);
+        media_->list_ = document;
+        media_->Update();
+        return kPrnNoError;
+    } catch (const std::bad_alloc&) {
+        return kPrnErrorNoMemory;
+    } catch (...) {
+        return kPrnErrorUnexpected;
+    }
+}
+
+int PseudoPrinter::FetchMPSData(int bank, int type) {
+    const int listResult = FetchMediaList();
+    if (listResult != kPrnNoError) return listResult;
+    try {
+        const PtreeData* stored = media_->GetData(bank, type);
+        if (stored && stored->IsFresh()) return kPrnNoError;
+
+        const Query query{{kBankParam, std::to_string(bank)},
+                          {kFormatParam, kXmlFormat},
+                          {kTypeParam, type == kMediaDocMedia ? kMedia : kMecha}};
+        std::stringstream body;
+        if (GetDocument(info_, GetMediaPath(), query, body) != 200) return kPrnErrorRequestFailed;
+
+        boost::shared_ptr<PtreeData> document(new XmlData());
+        document->Load(body);
+        media_->SetData(document, bank, type);
+        return kPrnNoError;
+    } catch (const std::bad_alloc&) {
+        return kPrnErrorNoMemory;
+    } catch (...) {
+        return kPrnErrorUnexpected;
+    }
+}
+
+StringResult PseudoPrinter::GetMPSList(int MPSListID, const std::string& lang) {
+    const std::string* path = FindTagPath(MPSListID);
+    if (!path) return StringResult(kPrnErrorUnknownId);
+
+    boost::mutex::scoped_lock lock(mediaMutex_);
+    const int fetched = FetchMediaList();
+    if (fetched != kPrnNoError) return StringResult(fetched);
+    XmlData* list = static_cast<XmlData*>(media_->list_.get());
+    const std::string* value = lang.empty() ? list->Get(*path) : list->GetAttributedString(*path, lang, 0);
+    if (!value) return StringResult(kPrnErrorRequestFailed);
+    return StringResult(kPrnNoError, *value);
+}
+
+StringResult PseudoPrinter::GetMPSData(int bank, int pmi, int MPSDataID, const std::string& lang) {
+    const std::string* path = FindTagPath(MPSDataID);
+    if (!path || MPSDataID < 200) return StringResult(kPrnErrorUnknownId);
+    const int type = MPSDataID < 2000 ? kMediaDocMedia : kMediaDocMecha;
+
+    boost::mutex::scoped_lock lock(mediaMutex_);
+    const int fetched = FetchMPSData(bank, type);
+    if (fetched != kPrnNoError) return StringResult(fetched);
+    XmlData* document = static_cast<XmlData*>(media_->GetData(bank, type));
+    const std::string* value = lang.empty() ? document->Get(*path) : document->GetAttributedString(*path, lang, pmi);
+    if (!value) return StringResult(kPrnErrorRequestFailed);
+    return StringResult(kPrnNoError, *value);
+}
+
+StringResult PseudoPrinter::GetMPSDataXML(int bank, int type) {
+    boost::mutex::scoped_lock lock(mediaMutex_);
+    const int fetched = FetchMPSData(bank, type);
+    if (fetched != kPrnNoError) return StringResult(fetched);
+    return StringResult(kPrnNoError, media_->GetData(bank, type)->GetXmlText());
+}
+
+StringResult PseudoPrinter::GetMPSListXML() {
+    boost::mutex::scoped_lock lock(mediaMutex_);
+    const int fetched = FetchMediaList();
+    if (fetched != kPrnNoError) return StringResult(fetched);
+    return StringResult(kPrnNoError, media_->list_->GetXmlText());
+}

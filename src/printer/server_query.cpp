@@ -1,0 +1,201 @@
+// Finding the media-settings server by discovery, and finding a printer's
+// record in its printer list.
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include <picojson.h>
+
+#include "media/int_text.h"
+#include "net/http_receiver.h"
+#include "net/rest_api.h"
+#include "net/udp_sender.h"
+#include "printer/printer_manager.h"
+#include "util/logger.h"
+#include "util/split.h"
+
+const std::string kClientVersion = "1.1.0";
+
+namespace {
+
+const char* const kFindServer = "PseudoPrinterManager::findServer";
+
+// A version part as a decimal int; a part that is not one ends the comparison.
+int ReadVersionPart(const std::string& part) {
+    int value = 0;
+    if (!media::ParseStrictInt(part, value)) throw std::invalid_argument("version part is not a number: " + part);
+    return value;
+}
+
+// A JSON value as judged by its type and members only: the parser's error
+// report is not looked at, and what it built before an error is kept.
+picojson::value ParseJson(const std::string& text) {
+    picojson::value value;
+    std::string ignored;
+    picojson::parse(value, text.begin(), text.end(), &ignored);
+    return value;
+}
+
+// The record member compared with the key of an open type.
+const std::string& KeyMemberFor(int openType) {
+    switch (openType) {
+    case kOpenTypeIP:
+        return kIPKey;
+    case kOpenTypeQueueName:
+        return kQueueNameKey;
+    default:
+        return kSerialKey;
+    }
+}
+
+// Copies a string member; false when it is missing or not a string.
+bool CopyString(const picojson::object& record, const std::string& name, std::string& out) {
+    const picojson::object::const_iterator it = record.find(name);
+    if (it == record.end() || !it->second.is<std::string>()) return false;
+    out = it->second.get<std::string>();
+    return true;
+}
+
+// A JSON number as a port: its integer part; a number beyond the int range
+// (which no port is) gives 0, which no request can reach.
+int PortFromNumber(double number) {
+    const double whole = std::trunc(number);
+    if (!(whole >= static_cast<double>(INT_MIN) && whole <= static_cast<double>(INT_MAX))) return 0;
+    return static_cast<int>(whole);
+}
+
+}  // namespace
+
+std::string EscapeJsonString(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(byte));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string MakeDiscoveryRequest(const std::string* key) {
+    std::string request = "{\"XQD\":\"" + kClientVersion + "\"";
+    if (key) request += ",\"PRN\":\"" + EscapeJsonString(*key) + "\"";
+    request += "}";
+    return request;
+}
+
+int CompareVersion(const std::string& a, const std::string& b) {
+    std::vector<std::string> partsA;
+    std::vector<std::string> partsB;
+    Split(a, '.', partsA);
+    Split(b, '.', partsB);
+    const std::size_t shared = partsA.size() < partsB.size() ? partsA.size() : partsB.size();
+    for (std::size_t i = 0; i < shared; ++i) {
+        const int numberA = ReadVersionPart(partsA[i]);
+        const int numberB = ReadVersionPart(partsB[i]);
+        if (numberA != numberB) return numberA > numberB ? 1 : -1;
+    }
+    if (partsA.size() == partsB.size()) return 0;
+    return partsA.size() > partsB.size() ? 1 : -1;
+}
+
+bool MatchJsonMember(const picojson::value& record, const std::string& name, const std::string& expected) {
+    if (!record.is<picojson::object>()) return false;
+    const picojson::object& object = record.get<picojson::object>();
+    const picojson::object::const_iterator it = object.find(name);
+    if (it == object.end() || !it->second.is<std::string>()) return false;
+    return it->second.get<std::string>() == expected;
+}
+
+bool PseudoPrinterManager::findServer(const std::string& request, std::string* serverAddress, int* serverPort) {
+    std::ostringstream replyStream;
+    std::size_t received;
+    {
+        UDPSender sender;
+        received = sender.Send(request, replyStream, *serverAddress);
+    }
+    const std::string reply = replyStream.str();
+    if (received == 0) {
+        ORL_LOG(kFindServer, "error: server not found. request: %s, responce: %s", request.c_str(), reply.c_str());
+        return false;
+    }
+
+    const picojson::value value = ParseJson(reply);
+    if (!value.is<picojson::object>()) {
+        ORL_LOG(kFindServer, "error: corrupted reply. request: %s, reply: %s", request.c_str(), reply.c_str());
+        return false;
+    }
+    const picojson::object& object = value.get<picojson::object>();
+
+    const picojson::object::const_iterator version = object.find("XQD");
+    if (version != object.end() && version->second.is<std::string>() &&
+        CompareVersion(kClientVersion, version->second.get<std::string>()) > 0) {
+        ORL_LOG(kFindServer, "error: unsupported server version. request: %s, reply: %s", request.c_str(),
+                reply.c_str());
+        return false;
+    }
+
+    const picojson::object::const_iterator port = object.find("Port");
+    if (port != object.end() && port->second.is<double>()) {
+        *serverPort = PortFromNumber(port->second.get<double>());
+        ORL_LOG(kFindServer, "server found. ip: %s, port: %d", serverAddress->c_str(), *serverPort);
+        return true;
+    }
+    ORL_LOG(kFindServer, "error: corrupted reply. request: %s, reply: %s", request.c_str(), reply.c_str());
+    return false;
+}
+
+PrinterQueryResult PseudoPrinterManager::QueryServer() {
+    PrinterInfo info;
+    const std::string request = MakeDiscoveryRequest(nullptr);
+    if (!findServer(request, &info.serverAddress, &info.serverPort))
+        return PrinterQueryResult(kPrnErrorServerNotFound, info);
+    return PrinterQueryResult(kPrnNoError, info);
+}
+
+PrinterQueryResult PseudoPrinterManager::QueryPrinter(const std::string& key, int openType) {
+    PrinterInfo info;
+    const PrinterQueryResult notFound(kPrnErrorServerNotFound, PrinterInfo());
+
+    const std::string request = MakeDiscoveryRequest(&key);
+    if (!findServer(request, &info.serverAddress, &info.serverPort)) return notFound;
+    // A print queue is local: its printer is asked for at this machine's server.
+    if (openType == kOpenTypeQueueName) info.serverAddress = "127.0.0.1";
+
+    std::ostringstream headers;
+    std::ostringstream body;
+    HttpReceiver http;
+    const int status =
+        http.Get(info.serverAddress, info.serverPort, kPrintersPath, std::map<std::string, std::string>(), headers, body);
+    if (status != 200) return notFound;
+
+    const picojson::value list = ParseJson(body.str());
+    if (!list.is<picojson::object>()) return notFound;
+    const picojson::object& listObject = list.get<picojson::object>();
+    const picojson::object::const_iterator printers = listObject.find(kPrintersKey);
+    if (printers == listObject.end() || !printers->second.is<picojson::array>()) return notFound;
+
+    const std::string& member = KeyMemberFor(openType);
+    for (const picojson::value& record : printers->second.get<picojson::array>()) {
+        if (!MatchJsonMember(record, member, key)) continue;
+        const picojson::object& fields = record.get<picojson::object>();
+        if (!CopyString(fields, kQueueNameKey, info.queueName) || !CopyString(fields, kIPKey, info.IP) ||
+            !CopyString(fields, kSerialKey, info.serial) || !CopyString(fields, kModelNameKey, info.modelName) ||
+            !CopyString(fields, kFirmKey, info.firm))
+            return notFound;
+        return PrinterQueryResult(kPrnNoError, info);
+    }
+    return notFound;
+}

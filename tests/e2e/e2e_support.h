@@ -1,0 +1,135 @@
+#pragma once
+// Small helpers of the end-to-end tests: text calls through the C interface,
+// the stand-in's request log as targets, the listener's socket, log folders.
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+
+#include "ORL_MDL.h"
+#include "support/mediaserver_fixture.h"
+
+namespace e2e {
+
+// A text call's result code and text (empty unless the code is 0).
+struct Text {
+    int rc;
+    std::string value;
+};
+
+// Runs a text call with a size query first, then with a buffer of the size asked for.
+template <class Call>
+Text CallText(Call call) {
+    int size = 0;
+    int rc = call(&size, nullptr);
+    if (rc != kPrnErrorBufferTooSmall) return Text{rc, std::string()};
+    std::vector<char> buf(static_cast<std::size_t>(size));
+    rc = call(&size, buf.data());
+    return Text{rc, rc == kPrnNoError ? std::string(buf.data()) : std::string()};
+}
+
+inline Text ListText(int handle, int id, const char* lang = "") {
+    return CallText([&](int* size, char* buf) { return ORL_GetMPSList(handle, id, size, buf, lang); });
+}
+inline Text DataText(int handle, int bank, int pmi, int id, const char* lang = "") {
+    return CallText([&](int* size, char* buf) { return ORL_GetMPSData(handle, bank, pmi, id, size, buf, lang); });
+}
+inline Text ListXml(int handle) {
+    return CallText([&](int* size, char* buf) { return ORL_GetMPSListXML(handle, size, buf); });
+}
+inline Text DataXml(int handle, int bank, int type) {
+    return CallText([&](int* size, char* buf) { return ORL_GetMPSDataXML(handle, bank, type, size, buf); });
+}
+
+// The request targets the stand-in received, oldest first.
+inline std::vector<std::string> Targets(orltest::MediaServer& server) {
+    std::vector<std::string> targets;
+    for (const orltest::LoggedRequest& r : server.RequestLog()) targets.push_back(r.target);
+    return targets;
+}
+
+inline std::string MediaTarget(const std::string& serial, const std::string& query) {
+    return "/api/v1/printers/" + serial + "/media?" + query;
+}
+
+// The number of UDP sockets of this network namespace bound to the
+// notification port 30559 (the listener holds one while it runs).
+inline int NotificationPortSockets() {
+    std::ifstream udp("/proc/self/net/udp");
+    std::string line;
+    std::getline(udp, line);  // heading
+    int count = 0;
+    while (std::getline(udp, line)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        fields >> slot >> local;
+        if (local.size() >= 5 && local.compare(local.size() - 5, 5, ":775F") == 0) ++count;
+    }
+    return count;
+}
+
+// A temporary system drive holding the log folder Korvan/vorn-api-log;
+// removed with the object.
+class LogDrive {
+public:
+    LogDrive() {
+        root_ = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("orl-e2e-%%%%-%%%%");
+        boost::filesystem::create_directories(root_ / "Korvan" / "vorn-api-log");
+    }
+    ~LogDrive() {
+        boost::system::error_code ec;
+        boost::filesystem::remove_all(root_, ec);
+    }
+    std::string Root() const { return root_.string(); }
+
+    // One logged line: the function name and the message (time stamp and
+    // source line dropped).
+    struct Line {
+        std::string function;
+        std::string message;
+        bool operator==(const Line& o) const { return function == o.function && message == o.message; }
+    };
+
+    // The lines of the one log file of the folder (empty when there is none).
+    std::vector<Line> Lines() const {
+        std::vector<Line> lines;
+        for (boost::filesystem::directory_iterator it(root_ / "Korvan" / "vorn-api-log"), end; it != end; ++it) {
+            std::ifstream in(it->path().string(), std::ios::binary);
+            std::stringstream all;
+            all << in.rdbuf();
+            const std::string text = all.str();
+            std::size_t pos = 0;
+            while (pos < text.size()) {
+                std::size_t end = text.find("\r\n", pos);
+                if (end == std::string::npos) end = text.size();
+                const std::string line = text.substr(pos, end - pos);
+                pos = end + 2;
+                const std::size_t tab1 = line.find('\t');
+                const std::size_t tab2 = line.find('\t', tab1 + 1);
+                if (tab1 == std::string::npos || tab2 == std::string::npos) continue;
+                std::string where = line.substr(tab1 + 1, tab2 - tab1 - 1);
+                where = where.substr(0, where.rfind(':'));
+                lines.push_back(Line{where, line.substr(tab2 + 1)});
+            }
+        }
+        return lines;
+    }
+
+    std::size_t FileCount() const {
+        std::size_t n = 0;
+        for (boost::filesystem::directory_iterator it(root_ / "Korvan" / "vorn-api-log"), end; it != end; ++it) ++n;
+        return n;
+    }
+
+private:
+    boost::filesystem::path root_;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const LogDrive::Line& l) {
+    return os << "{" << l.function << " | " << l.message << "}";
+}
+
+}  // namespace e2e

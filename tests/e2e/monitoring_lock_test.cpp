@@ -1,0 +1,72 @@
+// Monitoring creates the printer's lock semaphore, machine-wide: a second
+// monitor of the same printer, in this process or another, is refused, and a
+// monitor that dies leaves nothing behind.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "e2e/monitoring_support.h"
+#include "support/forked_child.h"
+
+namespace {
+
+TEST(MonitoringLock, StartCreatesTheSemaphoreAndStopRemovesIt) {
+    e2e::MonitoringServer server;
+    const int handle = server.Open();
+    ASSERT_GT(handle, 0);
+    EXPECT_FALSE(server.SemaphoreExists());
+
+    ASSERT_EQ(ORL_StartMonitoring(handle), kPrnNoError);
+    EXPECT_TRUE(server.SemaphoreExists());
+    EXPECT_EQ(ORL_StartMonitoring(handle), kPrnErrorAlreadyExists);
+    EXPECT_TRUE(server.SemaphoreExists());  // the first lock stays
+
+    EXPECT_EQ(ORL_StopMonitoring(handle), kPrnNoError);
+    EXPECT_FALSE(server.SemaphoreExists());
+    EXPECT_EQ(ORL_StopMonitoring(handle), kPrnErrorHandleNotFound);
+
+    // Monitoring can start again after a stop.
+    EXPECT_EQ(ORL_StartMonitoring(handle), kPrnNoError);
+    EXPECT_EQ(ORL_StopMonitoring(handle), kPrnNoError);
+}
+
+TEST(MonitoringLock, StopAndUpdateWithoutStartGiveHandleNotFound) {
+    e2e::MonitoringServer server;
+    const int handle = server.Open();
+    ASSERT_GT(handle, 0);
+    server.Server().ClearLog();
+    EXPECT_EQ(ORL_StopMonitoring(handle), kPrnErrorHandleNotFound);
+    EXPECT_EQ(ORL_Update(handle), kPrnErrorHandleNotFound);
+    EXPECT_EQ(server.AttributeRequests(), 2);  // the gates only
+    EXPECT_FALSE(server.SemaphoreExists());
+}
+
+// The child monitors the printer and is killed while it does; the parent is
+// refused while the child lives and can monitor once it is gone.
+TEST(MonitoringLock, AnotherProcessMonitoringIsRefusedUntilItDies) {
+    e2e::MonitoringServer server;
+    // Fork before this process has opened anything (the library then has no
+    // threads yet).
+    ForkedChild child([&](ForkedChild& self) {
+        const int handle = server.Open();
+        if (handle <= 0) return 1;
+        const int rc = ORL_StartMonitoring(handle);
+        self.Send(rc == kPrnNoError ? 'S' : 'F');
+        self.Receive();  // until killed
+        return 2;
+    });
+    ASSERT_EQ(child.Receive(), 'S');
+    const int handle = server.Open();
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(ORL_StartMonitoring(handle), kPrnErrorAlreadyExists);
+    EXPECT_EQ(ORL_StopMonitoring(handle), kPrnErrorHandleNotFound);
+    EXPECT_TRUE(server.SemaphoreExists());
+
+    child.Kill();
+    EXPECT_EQ(child.Join(), 128 + SIGKILL);
+    EXPECT_EQ(ORL_StartMonitoring(handle), kPrnNoError);
+    EXPECT_EQ(ORL_StopMonitoring(handle), kPrnNoError);
+    EXPECT_FALSE(server.SemaphoreExists());
+}
+
+}  // namespace

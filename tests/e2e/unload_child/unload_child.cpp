@@ -1,0 +1,112 @@
+// The child program of the unload tests: loads libORL_MDL64 with dlopen,
+// opens two printers, registers receivers (slow ones, one that calls back
+// into the library) and ends the process while notifications keep arriving
+// and receivers are still running.
+//
+//   orl_unload_child LIBRARY MODE
+//
+// MODE: "exit"   return from main with the library loaded;
+//       "dlclose" dlclose the library, then return from main;
+//       "exit-in-receiver" a receiver calls exit() itself;
+//       "stuck"  as "exit", with one receiver that never returns.
+// Exit status: 0 when the process ended cleanly; 2 no notification came;
+// 3 the library or a printer could not be opened; 4 a call back into the
+// library gave a wrong result.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "ORL_MDL.h"
+
+namespace {
+
+typedef int (*OpenFn)(const char*, int);
+typedef int (*AddReceiverFn)(int, ReceiverFunc, void*);
+
+AddReceiverFn gAddReceiver = nullptr;
+std::atomic<int> gDelivered{0};
+std::atomic<int> gWrong{0};
+// Plain values only: they stay readable by receivers while exit() runs.
+enum Mode { kExit, kDlclose, kExitInReceiver, kStuck };
+std::atomic<int> gMode{kExit};
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void SlowReceiver(int, int, const char*, void*) {
+    const int n = ++gDelivered;
+    if (gMode.load() == kExitInReceiver && n == 6) std::exit(0);
+    Pause(20);
+}
+
+// Registers itself again: the library answers that it is there already.
+void CallingReceiver(int handle, int, const char* xml, void* context) {
+    if (xml == nullptr || gAddReceiver(handle, &CallingReceiver, context) != kPrnErrorAlreadyExists) ++gWrong;
+}
+
+void StuckReceiver(int, int, const char*, void*) {
+    for (;;) Pause(1000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: orl_unload_child LIBRARY MODE\n");
+        return 64;
+    }
+    const std::string mode = argv[2];
+    if (mode == "exit") {
+        gMode = kExit;
+    } else if (mode == "dlclose") {
+        gMode = kDlclose;
+    } else if (mode == "exit-in-receiver") {
+        gMode = kExitInReceiver;
+    } else if (mode == "stuck") {
+        gMode = kStuck;
+    } else {
+        std::fprintf(stderr, "unknown mode %s\n", argv[2]);
+        return 64;
+    }
+    void* library = ::dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        std::fprintf(stderr, "dlopen: %s\n", ::dlerror());
+        return 3;
+    }
+    const OpenFn open = reinterpret_cast<OpenFn>(::dlsym(library, "ORL_Open"));
+    gAddReceiver = reinterpret_cast<AddReceiverFn>(::dlsym(library, "ORL_AddReceiver"));
+    if (open == nullptr || gAddReceiver == nullptr) return 3;
+
+    const int a = open("VX2400117", kOpenTypeSerial);
+    const int b = open("VX1600388", kOpenTypeSerial);
+    if (a <= 0 || b <= 0) {
+        std::fprintf(stderr, "open: %d %d\n", a, b);
+        return 3;
+    }
+    int context = 0;
+    if (gAddReceiver(a, &SlowReceiver, &context) != kPrnNoError ||
+        gAddReceiver(a, &CallingReceiver, &context) != kPrnNoError ||
+        gAddReceiver(b, &SlowReceiver, nullptr) != kPrnNoError)
+        return 3;
+    if (gMode.load() == kStuck && gAddReceiver(b, &StuckReceiver, nullptr) != kPrnNoError) return 3;
+
+    for (int waited = 0; gDelivered.load() < 5; waited += 5) {
+        if (waited >= 10000) return 2;
+        Pause(5);
+    }
+    if (gWrong.load() != 0) return 4;
+    if (gMode.load() == kExitInReceiver) {
+        for (;;) Pause(1000);  // a receiver ends the process
+    }
+    if (gMode.load() == kDlclose && ::dlclose(library) != 0) {
+        std::fprintf(stderr, "dlclose: %s\n", ::dlerror());
+        return 3;
+    }
+    return 0;
+}

@@ -1,0 +1,134 @@
+// A client process that ends (returns from main, dlcloses the library first,
+// or exits from inside a receiver) while printers are open, receivers are
+// registered and running, and notifications keep arriving: it must end
+// cleanly, every time.  The child is tests/e2e/unload_child; the
+// notifications come from the stand-in while it runs.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+
+extern char** environ;
+
+namespace {
+
+using orltest::kSerialA;
+using orltest::kSerialB;
+using orltest::Notification;
+
+struct ChildResult {
+    int status;          // exit status, 128 + signal, or -1 when it had to be killed
+    std::string output;  // its stdout and stderr
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the child in this mode, with logging on, sending notifications to
+// both printers until it has ended (at most 20 s).
+ChildResult RunChild(orltest::MediaServer& server, const e2e::LogDrive& drive, const char* mode) {
+    const std::string outPath = drive.Root() + "/child-output.txt";
+    std::vector<std::string> env = {std::string("ORL_MDL_SYSTEM_DRIVE=") + drive.Root()};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "ORL_MDL_SYSTEM_DRIVE=", 21) != 0) env.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    std::string program = ORL_UNLOAD_CHILD_PATH, library = ORL_MDL_SO_PATH, modeArg = mode;
+    char* argv[] = {&program[0], &library[0], &modeArg[0], nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return ChildResult{-1, std::string("posix_spawn: ") + std::strerror(spawned)};
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int status = 0;
+    int n = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return ChildResult{-1, ReadFile(outPath)};
+        }
+        const std::string value = std::to_string(n++);
+        server.SendNotification(Notification::UpdatedMedia(n % 2 ? kSerialA : kSerialB, value));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ChildResult{code, ReadFile(outPath)};
+}
+
+// Each child's log file ends with a whole line.
+void ExpectWholeLogFiles(const e2e::LogDrive& drive, std::size_t files) {
+    const boost::filesystem::path folder = boost::filesystem::path(drive.Root()) / "Korvan" / "vorn-api-log";
+    std::size_t seen = 0;
+    for (boost::filesystem::directory_iterator it(folder), end; it != end; ++it, ++seen) {
+        const std::string text = ReadFile(it->path().string());
+        ASSERT_GE(text.size(), 2u) << it->path();
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << it->path();
+        EXPECT_NE(text.find("\tPseudoPrinter::Notify:"), std::string::npos) << it->path();
+    }
+    EXPECT_EQ(seen, files);
+}
+
+class UnloadConcurrency : public ::testing::TestWithParam<const char*> {
+protected:
+    orltest::MediaServer server_;
+};
+
+TEST_P(UnloadConcurrency, EndsCleanlyWhileNotificationsArrive) {
+    const int kRuns = 12;
+    e2e::LogDrive drive;
+    for (int run = 0; run < kRuns; ++run) {
+        const ChildResult result = RunChild(server_, drive, GetParam());
+        ASSERT_EQ(result.status, 0) << "run " << run << ":\n" << result.output;
+        EXPECT_EQ(result.output, "") << "run " << run;
+    }
+    ExpectWholeLogFiles(drive, kRuns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, UnloadConcurrency, ::testing::Values("exit", "dlclose", "exit-in-receiver"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+// A receiver that never returns holds the exit up for a bounded time only,
+// and the process still ends cleanly.
+TEST(UnloadExit, StuckReceiverDoesNotHoldTheExitForEver) {
+    orltest::MediaServer server;
+    e2e::LogDrive drive;
+    const ChildResult result = RunChild(server, drive, "stuck");  // -1 if it had to be killed
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, "");
+}
+
+}  // namespace
