@@ -15,6 +15,9 @@
 #include <string.h>
 
 #include "ORL_MDL.h"
+#include "demo_icc.h"
+#include "demo_notify.h"
+#include "demo_package.h"
 
 #define MAX_BANKS 64
 
@@ -252,18 +255,30 @@ static void PrintMechanical(int handle, int bank) {
 int main(int argc, char** argv) {
     const char* lang = "en";
     const char* key = "VX2400117";
+    const char* package = NULL;
+    const char* iccFolder = NULL;
+    int notifySeconds = 0;
     int openType = kOpenTypeSerial;
     int positional = 0;
-    int i, handle, rc, bankCount;
+    int i, handle, rc, bankCount, status;
     int banks[MAX_BANKS];
     char* listXml;
 
     for (i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--lang") == 0 && i + 1 < argc) {
             lang = argv[++i];
+        } else if (strcmp(argv[i], "--icc") == 0 && i + 1 < argc) {
+            iccFolder = argv[++i];
+        } else if (strcmp(argv[i], "--notify") == 0 && i + 1 < argc) {
+            notifySeconds = atoi(argv[++i]);
+        } else if (strcmp(argv[i], "--package") == 0 && i + 1 < argc) {
+            package = argv[++i];
         } else if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
-            printf("usage: %s [--lang LANG] [KEY [OPEN_TYPE]]\n"
-                   "  OPEN_TYPE: 0 IP address, 1 queue name, 2 serial (default: VX2400117, 2)\n",
+            printf("usage: %s [--lang LANG] [--icc FOLDER] [--notify SECONDS] [--package FILE] [KEY [OPEN_TYPE]]\n"
+                   "  OPEN_TYPE: 0 IP address, 1 queue name, 2 serial (default: VX2400117, 2)\n"
+                   "  --icc FOLDER    also write every ICC profile of the printer into FOLDER\n"
+                   "  --notify SECONDS  also wait up to SECONDS for a media-change notification\n"
+                   "  --package FILE  also open the media package FILE and print its media list\n",
                    argv[0]);
             return 0;
         } else if (positional == 0) {
@@ -299,6 +314,20 @@ int main(int argc, char** argv) {
     PrintBanks(handle, banks, bankCount, lang);
     if (bankCount > 0) PrintMechanical(handle, banks[0]);
 
+    status = 0;
+    if (iccFolder != NULL) {
+        printf("\n");
+        if (DemoWriteIccProfiles(handle, iccFolder) != kPrnNoError) status = 1;
+    }
+    if (notifySeconds > 0) {
+        printf("\n");
+        if (DemoNotify(handle, notifySeconds) != 0) status = 1;
+    }
     ORL_Close(handle);
-    return 0;
+
+    if (package != NULL) {
+        printf("\n");
+        if (DemoPackage(package, lang) != 0) status = 1;
+    }
+    return status;
 }

@@ -8,6 +8,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "net/http_request_text.h"
+#include "net/close_on_exec.h"
 
 using boost::asio::ip::tcp;
 
@@ -195,6 +196,7 @@ void HttpReceiver::OnConnect(const boost::system::error_code& error,
     deadline.cancel();
     if (error)
         return;
+    net_detail::SetCloseOnExec(socket.native_handle());
     result = Exchange(socket, request, headers, body, end);
 }
 

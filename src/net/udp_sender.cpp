@@ -12,6 +12,7 @@
 #include <boost/bind/bind.hpp>
 
 #include "net/udp_constants.h"
+#include "net/close_on_exec.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ std::size_t UDPSender::SendAndReceive(const std::string& request, std::ostream& 
         std::vector<char> buffer(kDatagramBufferSize, 0);
 
         socket_.open(boost::asio::ip::udp::v4());
+        net_detail::SetCloseOnExec(socket_.native_handle());
 
         // Failures to set these are ignored: the exchange may still work.
         socket_.set_option(IntOption<SOL_SOCKET, SO_BROADCAST>(1), ignored);

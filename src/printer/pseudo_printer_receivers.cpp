@@ -6,10 +6,10 @@
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include <boost/property_tree/ptree.hpp>
-#include <boost/thread/thread.hpp>
 
 #include "media/tree_path.h"
 #include "printer/notification_delivery.h"
@@ -153,11 +153,13 @@ void PseudoPrinter::Notify(int handle, const boost::asio::ip::udp::endpoint& sen
             sender.address().to_string().c_str(), xml.c_str());
 
     // The thread gets its own share of this printer; the count of running
-    // delivery work covers it from here to its end.
+    // delivery work covers it from here to its end.  A std::thread owns its
+    // function object itself, so everything the thread uses is also
+    // destroyed on it, never by this thread after it has ended.
     boost::shared_ptr<const PseudoPrinter> self = shared_from_this();
     delivery::EnterHandedOn();
     try {
-        boost::thread thread([self, handle, xml, type]() mutable { RunDelivery(self, handle, xml, type); });
+        std::thread thread([self, handle, xml, type]() mutable { RunDelivery(self, handle, xml, type); });
         thread.detach();
     } catch (...) {
         delivery::Leave();  // no thread: the notification is dropped
