@@ -62,7 +62,7 @@ int DemoNotify(int handle, int timeoutSeconds) {
         printf("ORL_AddReceiver: %d\n", rc);
         return rc;
     }
-    printf("\nNotifications\n  %s (up to %d s) ...\n", DEMO_NOTIFY_WAITING_LINE, timeoutSeconds);
+    printf("Notifications\n  %s (up to %d s) ...\n", DEMO_NOTIFY_WAITING_LINE, timeoutSeconds);
     fflush(stdout);
 
     clock_gettime(CLOCK_REALTIME, &deadline);

@@ -136,7 +136,9 @@ ORL_EXPORT int ORL_ExportTRVFile(int handle);
 ORL_EXPORT int ORL_AddReceiver(int handle, ReceiverFunc func, void* context);
 
 /* Removes a receiver.  0, also when func was not registered; -2 func NULL;
- * -5. */
+ * -5.  A notification already being delivered may still call func for a
+ * moment after this returns (likewise after ORL_Close), so keep its context
+ * alive a little longer. */
 ORL_EXPORT int ORL_RemoveReceiver(int handle, ReceiverFunc func);
 
 /* No raw data is available: always NULL. */
