@@ -90,21 +90,24 @@ struct TextFailure {
 
 void OnTextFailure(int code, void* arg) {
     TextFailure* f = static_cast<TextFailure*>(arg);
-    f->text->Fail();
+    if (f->text->size) f->text->Fail();
     ORL_LOG(f->function, "result: %d", code);
 }
 
-// Steps 2 to 6 of the text functions, after their entry line.
-template <class Operation>
-int TextFrame(const char* function, int handle, int* size, char* buf, Operation op) {
-    if (!size) {
-        ORL_LOG(function, "error: bad param");
-        return kPrnErrorBadParam;
-    }
-    TextBuffer text{size, buf, *size};
+// The whole frame of a text function: entry line, size check, lookup, the
+// operation and the buffer convention.  An exception anywhere in it, the
+// entry line included, leaves *size = 0 and an empty buf.
+template <class Entry, class Operation>
+int TextFrame(const char* function, int handle, int* size, char* buf, Entry entry, Operation op) {
+    TextBuffer text{size, buf, size ? *size : 0};
     TextFailure failure{&text, function};
     return Guarded(
         [&]() -> int {
+            entry();
+            if (!size) {
+                ORL_LOG(function, "error: bad param");
+                return kPrnErrorBadParam;
+            }
             int code;
             PrinterPtr printer = GetPrinterByHandle(handle);
             if (!printer) {
@@ -190,21 +193,20 @@ int ORL_Close(int handle) {
 
 int ORL_GetMPSList(int handle, int MPSListID, int* size, char* buf, const char* lang) {
     static const char* const kFn = "ORL_GetMPSList";
-    return Guarded([&]() -> int {
-        ORL_LOG(kFn, "handle %d, MPSListID %d, buf %p, buf %p, lang %s", handle, MPSListID, Ptr(size),
-                Ptr(buf), TextOrNull(lang));
-        return TextFrame(kFn, handle, size, buf, [&](PseudoPrinter& p) {
-            return p.GetMPSList(MPSListID, LangOrDefault(lang));
-        });
-    });
+    return TextFrame(
+        kFn, handle, size, buf,
+        [&]() {
+            ORL_LOG(kFn, "handle %d, MPSListID %d, buf %p, buf %p, lang %s", handle, MPSListID, Ptr(size),
+                    Ptr(buf), TextOrNull(lang));
+        },
+        [&](PseudoPrinter& p) { return p.GetMPSList(MPSListID, LangOrDefault(lang)); });
 }
 
 int ORL_GetMPSListXML(int handle, int* size, char* buf) {
     static const char* const kFn = "ORL_GetMPSListXML";
-    return Guarded([&]() -> int {
-        ORL_LOG(kFn, "handle %d, buf %p, buf %p", handle, Ptr(size), Ptr(buf));
-        return TextFrame(kFn, handle, size, buf, [&](PseudoPrinter& p) { return p.GetMPSListXML(); });
-    });
+    return TextFrame(
+        kFn, handle, size, buf, [&]() { ORL_LOG(kFn, "handle %d, buf %p, buf %p", handle, Ptr(size), Ptr(buf)); },
+        [&](PseudoPrinter& p) { return p.GetMPSListXML(); });
 }
 
 int ORL_WriteIccProfileToFile(int handle, int bank, int pmi, int ICCProfileTypeID, const char* path) {
@@ -237,23 +239,24 @@ int ORL_WriteAllIccProfilesToFile(int handle, const char* path) {
 
 int ORL_GetMPSData(int handle, int bank, int pmi, int MPSDataID, int* size, char* buf, const char* lang) {
     static const char* const kFn = "ORL_GetMPSData";
-    return Guarded([&]() -> int {
-        ORL_LOG(kFn, "handle %d, bank #%d, pmi %d, MPSDataID %d, buf %p, buf %p, lang %s", handle, bank, pmi,
-                MPSDataID, Ptr(size), Ptr(buf), TextOrNull(lang));
-        return TextFrame(kFn, handle, size, buf, [&](PseudoPrinter& p) {
-            return p.GetMPSData(bank, pmi, MPSDataID, LangOrDefault(lang));
-        });
-    });
+    return TextFrame(
+        kFn, handle, size, buf,
+        [&]() {
+            ORL_LOG(kFn, "handle %d, bank #%d, pmi %d, MPSDataID %d, buf %p, buf %p, lang %s", handle, bank, pmi,
+                    MPSDataID, Ptr(size), Ptr(buf), TextOrNull(lang));
+        },
+        [&](PseudoPrinter& p) { return p.GetMPSData(bank, pmi, MPSDataID, LangOrDefault(lang)); });
 }
 
 int ORL_GetMPSDataXML(int handle, int bank, int XmlDataID, int* size, char* buf) {
     static const char* const kFn = "ORL_GetMPSDataXML";
-    return Guarded([&]() -> int {
-        ORL_LOG(kFn, "handle %d, bank #%d, XmlDataID %d, buf %p, buf %p", handle, bank, XmlDataID, Ptr(size),
-                Ptr(buf));
-        return TextFrame(kFn, handle, size, buf,
-                         [&](PseudoPrinter& p) { return p.GetMPSDataXML(bank, XmlDataID); });
-    });
+    return TextFrame(
+        kFn, handle, size, buf,
+        [&]() {
+            ORL_LOG(kFn, "handle %d, bank #%d, XmlDataID %d, buf %p, buf %p", handle, bank, XmlDataID, Ptr(size),
+                    Ptr(buf));
+        },
+        [&](PseudoPrinter& p) { return p.GetMPSDataXML(bank, XmlDataID); });
 }
 
 int ORL_ExportTRVFile(int handle) {

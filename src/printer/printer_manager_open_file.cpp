@@ -3,7 +3,6 @@
 // in place of a serial.
 #include "printer/printer_manager.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <new>
@@ -17,32 +16,13 @@
 
 #include "net/http_receiver.h"
 #include "net/rest_api.h"
+#include "printer/path_status.h"
 #include "printer/pseudo_printer.h"
 #include "util/text_convert.h"
 
 namespace {
 
 const int kHttpOk = 200;
-
-// What the path check found.
-enum class PathState { kExists, kMissing, kRefused };
-
-// True for the answers of a status query that mean "nothing there": a
-// missing entry, a missing folder on the way, or a name the file system
-// cannot take at all.
-bool MeansMissing(int error) {
-    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == EINVAL;
-}
-
-// Asks the file system for the path's status, following links.  Anything
-// that exists counts, whatever its kind.
-PathState CheckPath(const boost::filesystem::path& path) {
-    boost::system::error_code error;
-    const boost::filesystem::file_status status = boost::filesystem::status(path, error);
-    if (status.type() == boost::filesystem::file_not_found) return PathState::kMissing;
-    if (!error) return PathState::kExists;
-    return MeansMissing(error.value()) ? PathState::kMissing : PathState::kRefused;
-}
 
 // The client's path as a file-system path: its UTF-8 form, with "\" read as
 // a separator, as the upload reads it.
@@ -88,7 +68,9 @@ int PseudoPrinterManager::OpenFileImpl(const char* path) {
     if (!path) return kPrnErrorBadParam;
     try {
         const boost::filesystem::path file = ClientPath(path);
-        switch (CheckPath(file)) {
+        boost::filesystem::file_status fileStatus;
+        boost::system::error_code error;
+        switch (CheckPathStatus(file, fileStatus, error)) {
         case PathState::kMissing:
             return kPrnErrorFileNotFound;
         case PathState::kRefused:

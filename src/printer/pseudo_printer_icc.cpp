@@ -17,6 +17,7 @@
 #include "net/http_receiver.h"
 #include "net/rest_api.h"
 #include "platform/platform.h"
+#include "printer/path_status.h"
 #include "printer/pseudo_printer.h"
 #include "util/text_convert.h"
 
@@ -37,11 +38,21 @@ fs::path FolderPath(const std::wstring& folder) {
 }
 
 // True when the folder exists as something other than a directory (links
-// followed).  A missing path is fine; any other refusal of the status query
+// followed).  A missing path is fine, and so is a name the file system cannot
+// take (its creation fails later); any other refusal of the status query
 // throws.
 bool ExistsAsNonDirectory(const fs::path& folder) {
-    const fs::file_status st = fs::status(folder);
-    return fs::exists(st) && !fs::is_directory(st);
+    fs::file_status st;
+    boost::system::error_code error;
+    switch (CheckPathStatus(folder, st, error)) {
+    case PathState::kMissing:
+        return false;
+    case PathState::kRefused:
+        throw fs::filesystem_error("status", folder, error);
+    case PathState::kExists:
+        break;
+    }
+    return !fs::is_directory(st);
 }
 
 // The last path component of a server-given name: everything up to the last

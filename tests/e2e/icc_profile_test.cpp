@@ -267,6 +267,12 @@ TEST_F(IccFiles, FolderForms) {
     EXPECT_EQ(Write(1, 1, 0, dir_ / "plain/sub"), kPrnErrorFileAccess);
     EXPECT_EQ(server_.RequestLog().size(), 1u);
 
+    // A name the file system cannot take counts as not there: the profile is
+    // downloaded, then the folder cannot be made.
+    server_.ClearLog();
+    EXPECT_EQ(Write(1, 1, 0, dir_ / (std::string(300, 'n') + "/sub")), kPrnErrorFileAccess);
+    EXPECT_EQ(server_.RequestLog().size(), 1u);
+
     // A trailing separator, and "\" read as a separator.
     EXPECT_EQ(Write(1, 1, 0, dir_ / "t/"), kPrnNoError);
     EXPECT_EQ(Names(dir_ / "t"), std::vector<std::string>{"VX240_GV_720x1080_8p.icc"});

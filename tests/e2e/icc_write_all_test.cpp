@@ -1,6 +1,8 @@
 // Every ICC profile of every bank into subfolders: the walk's order, its
 // folders, and which failure the result reports.
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +120,12 @@ TEST_F(IccWriteAll, Bank0OnAPrinterWithSerial) {
     EXPECT_TRUE(Names(folder_ / "0").empty());
 }
 
+TEST_F(IccWriteAll, FolderNameTooLongFailsAtTheFirstBankFolder) {
+    folder_ = dir_.Root() / std::string(300, 'n');
+    EXPECT_EQ(WriteAll(), kPrnErrorFileAccess);
+    EXPECT_EQ(e2e::Targets(server_), std::vector<std::string>{kList});
+}
+
 TEST_F(IccWriteAll, BankListedTwiceIsWalkedTwice) {
     server_.SetDocument(orltest::DocumentRef::MediaList(kSerialA), ListOf({{2, "1"}, {2, "4"}}));
     EXPECT_EQ(WriteAll(), kPrnNoError);
@@ -150,6 +158,28 @@ TEST_F(IccWriteAll, ArgumentsAndMediaList) {
     EXPECT_EQ(WriteAll(), kPrnErrorMediaList);
     EXPECT_EQ(e2e::Targets(server_), std::vector<std::string>{kList});
     EXPECT_FALSE(fs::exists(folder_));
+}
+
+// A listed bank without a PMI list falls back to bank 0's list, empty here:
+// its folder is made, the bank-not-found line is logged, nothing is requested.
+TEST(IccWriteAllLog, BankWithoutPmiListGetsOnlyItsFolder) {
+    e2e::LogDrive drive;
+    ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
+    orltest::MediaServer server;
+    icc::ScratchDir dir;
+    const int handle = ORL_Open(kSerialA, kOpenTypeSerial);
+    ASSERT_GT(handle, 0);
+    server.SetDocument(orltest::DocumentRef::MediaList(kSerialA),
+                       "<?xml version=\"1.0\" encoding=\"utf-8\"?><data><count>1</count>"
+                       "<cps><bankNo>3</bankNo></cps></data>");
+    server.ClearLog();
+    EXPECT_EQ(ORL_WriteAllIccProfilesToFile(handle, (dir / "out").c_str()), kPrnNoError);
+    EXPECT_EQ(e2e::Targets(server), std::vector<std::string>{kList});
+    EXPECT_EQ(Names(dir / "out"), std::vector<std::string>{"3"});
+    EXPECT_TRUE(Names(dir / "out/3").empty());
+    const e2e::LogDrive::Line notFound{"MediaData::GetPMI", "error: bank not found. bank: 3"};
+    const std::vector<e2e::LogDrive::Line> lines = drive.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), notFound), 1) << ::testing::PrintToString(lines);
 }
 
 TEST(IccWriteAllPackage, Bank0WithoutBankKey) {

@@ -72,6 +72,7 @@ TEST_F(MediaRequests, UnknownIdsSendNothing) {
 }
 
 TEST_F(MediaRequests, MissingValuesAndDocuments) {
+    EXPECT_EQ(e2e::ListText(handle_, 3).value, "3");                      // the list's own count
     EXPECT_EQ(e2e::ListText(handle_, 204).rc, kPrnErrorRequestFailed);     // no MediaName in the list
     EXPECT_EQ(e2e::ListText(handle_, 0, "en").value, e2e::ListText(handle_, 0).value);  // "data" itself
     EXPECT_EQ(e2e::DataText(handle_, 9, 1, 204).rc, kPrnErrorRequestFailed);  // no bank 9

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -152,6 +153,32 @@ TEST(SessionLog, NoServerIsLoggedAfterTheDiscoveryTimeout) {
     EXPECT_EQ(lines[2].message.substr(0, prefix.size()), prefix);
     EXPECT_GT(lines[2].message.size(), prefix.size());  // the system's text for the cancelled receive
     EXPECT_EQ(lines[3], (Line{"ORL_Open", "error: -7"}));
+}
+
+TEST(OnceInitConcurrency, FirstOpensOnSeveralThreadsLogTheBannerOnce) {
+    orltest::MediaServer server;
+    e2e::LogDrive drive;
+    ForkedChild child([&](ForkedChild&) {
+        ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
+        int handles[4] = {0, 0, 0, 0};
+        std::vector<std::thread> threads;
+        for (int& h : handles) threads.emplace_back([&h] { h = ORL_Open(orltest::kSerialA, kOpenTypeSerial); });
+        for (std::thread& t : threads) t.join();
+        for (int h : handles)
+            if (h != 1) return 1;
+        return 0;
+    });
+    ASSERT_EQ(child.Join(), 0);
+    const std::vector<Line> lines = drive.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], (Line{"OnceInit", "Vorn-API for win ver 1.2.0.94"}));
+    std::size_t banners = 0, opens = 0;
+    for (const Line& l : lines) {
+        if (l.function == "OnceInit") ++banners;
+        if (l.function == "PseudoPrinterManager::Open") ++opens;
+    }
+    EXPECT_EQ(banners, 1u);
+    EXPECT_EQ(opens, 4u);
 }
 
 }  // namespace

@@ -296,6 +296,10 @@ TEST(ListenerConcurrency, StopWhileCallbackRunsReturnsAfterIt)
     collector.CloseGate();
     notifier.Send("held");
     ASSERT_TRUE(collector.WaitEntered(1));
+    // Queued behind the held call: the worker reads the go-on flag after the
+    // call returns and ends without taking it.
+    notifier.Send("queued");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
     std::atomic<bool> stopped{false};
     std::thread stopper([&] {

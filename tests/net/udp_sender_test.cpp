@@ -1,6 +1,7 @@
 #include "net/udp_sender.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -120,6 +121,24 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"Oversized1500", std::string(1500, 'x'), 0,
                   ErrorText(boost::asio::error::message_size), "unchanged"}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+
+// A request too long for one datagram fails at the send: the system's text
+// for it, nothing received, the socket closed, and no wait for a reply.
+TEST(DiscoverySendFailure, WritesTheErrorTextAndReturnsAtOnce)
+{
+    FakeDiscoveryServer server(std::string("{\"Port\":1}"));
+    UDPSender sender;
+    const int fdsBefore = udptest::CountFds();
+    std::ostringstream reply;
+    std::string serverAddress = "unchanged";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0u, sender.Send(std::string(70000, 'x'), reply, serverAddress));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(ErrorText(boost::asio::error::message_size), reply.str());
+    EXPECT_EQ("unchanged", serverAddress);
+    EXPECT_EQ(fdsBefore, udptest::CountFds()) << "socket left open";
+    EXPECT_TRUE(server.Requests().empty());
+}
 
 // The one deliberate 15 s case: nobody answers.
 TEST(DiscoveryNoReply, GivesUpAfterTimeoutHavingSentOnce)
