@@ -27,6 +27,9 @@
 // The companion file may be unlinked by a last close while another process
 // waits for its guard; a guard is therefore only trusted when the locked
 // descriptor still names the file at the path (otherwise open again).
+// A POSIX semaphore of the name without a companion file was made by a
+// program that opens the POSIX name directly: it counts as held (create
+// fails with kAlreadyExists, the existence check says yes).
 // Slots taken by a process that dies are not given back (as on Windows).
 #include <string>
 

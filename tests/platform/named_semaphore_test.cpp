@@ -106,6 +106,27 @@ TEST_F(NamedSemaphoreTest, CreateExistsOpenCloseAndTheNameGoesWithTheLastHandle)
     EXPECT_EQ(SemaphoreResult::kNotFound, OpenNamedSemaphore(name_, &open));
 }
 
+TEST_F(NamedSemaphoreTest, SemaphoreMadeThroughThePosixNameCountsAsHeld) {
+    const std::string systemName = platform::NamedSemaphoreSystemName(name_);
+    sem_t* foreign = ::sem_open(systemName.c_str(), O_CREAT | O_EXCL, 0666, 2);
+    ASSERT_NE(SEM_FAILED, foreign);
+    EXPECT_TRUE(NamedSemaphoreExists(name_));
+
+    NamedSemaphore* mine = nullptr;
+    EXPECT_EQ(SemaphoreResult::kAlreadyExists, CreateNamedSemaphore(name_, 4, 4, &mine));
+    EXPECT_EQ(nullptr, mine);
+    EXPECT_EQ(2, Count());  // left as it was
+    EXPECT_NE(0, ::access(LockFile().c_str(), F_OK));
+
+    ::sem_close(foreign);
+    ::sem_unlink(systemName.c_str());
+    EXPECT_FALSE(NamedSemaphoreExists(name_));
+    ASSERT_EQ(SemaphoreResult::kOk, CreateNamedSemaphore(name_, 4, 4, &mine));
+    EXPECT_EQ(4, Count());
+    CloseNamedSemaphore(mine);
+    EXPECT_FALSE(NameOnDisk());
+}
+
 TEST_F(NamedSemaphoreTest, ReleaseOfSeveralSlotsStaysWithinTheMaximum) {
     NamedSemaphore* s = nullptr;
     ASSERT_EQ(SemaphoreResult::kOk, CreateNamedSemaphore(name_, 0, 4, &s));

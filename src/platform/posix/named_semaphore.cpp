@@ -76,13 +76,16 @@ void CloseKeepingErrno(int fd) {
 
 // Opens the companion file (creating it, mode 0666, when create is set) and
 // takes its guard.  The descriptor, or -1 (errno ENOENT when the file is
-// absent and create is not set).
-int LockGuard(const std::string& path, bool create) {
+// absent and create is not set).  *created tells whether this call made the
+// file.
+int LockGuard(const std::string& path, bool create, bool* created = nullptr) {
     for (;;) {
+        if (created) *created = false;
         int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0 && errno == ENOENT && create) {
             fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (fd < 0 && errno == EEXIST) continue;
+            if (fd >= 0 && created) *created = true;
             if (fd >= 0 && ::fchmod(fd, 0666) != 0) {
                 CloseKeepingErrno(fd);
                 return -1;
@@ -142,13 +145,31 @@ NamedSemaphore* NewHandle(const std::string& name) {
     return s;
 }
 
+// True when a POSIX semaphore of the name exists.
+bool SystemSemaphoreExists(const std::string& systemName) {
+    sem_t* sem = ::sem_open(systemName.c_str(), 0);
+    if (sem == SEM_FAILED) return false;
+    ::sem_close(sem);
+    return true;
+}
+
+// freshLockFile: the companion file did not exist before this create.
 SemaphoreResult CreateLocked(NamedSemaphore* s, const std::string& name, unsigned initial,
-                             unsigned maximum) {
+                             unsigned maximum, bool freshLockFile) {
     const int held = OthersHold(s->fd);
     if (held != 0) return held > 0 ? SemaphoreResult::kAlreadyExists : SemaphoreResult::kFailed;
 
-    // Whatever is left under the name belongs to holders that are gone.
-    ::sem_unlink(s->systemName.c_str());
+    if (freshLockFile) {
+        // No companion file: a semaphore under the name was made by a program
+        // that opens the POSIX name directly, and it counts as held.
+        if (SystemSemaphoreExists(s->systemName)) {
+            ::unlink(s->lockPath.c_str());
+            return SemaphoreResult::kAlreadyExists;
+        }
+    } else {
+        // Whatever is left under the name belongs to holders that are gone.
+        ::sem_unlink(s->systemName.c_str());
+    }
     s->sem = ::sem_open(s->systemName.c_str(), O_CREAT | O_EXCL, 0666, initial);
     if (s->sem != SEM_FAILED) {
         if (::chmod(SemFilePath(name).c_str(), 0666) != 0) return SemaphoreResult::kFailed;
@@ -199,12 +220,13 @@ SemaphoreResult CreateNamedSemaphore(const std::string& name, unsigned initialCo
     try {
         NamedSemaphore* s = NewHandle(name);
         if (s == nullptr) return SemaphoreResult::kFailed;
-        s->fd = LockGuard(s->lockPath, true);
+        bool freshLockFile = false;
+        s->fd = LockGuard(s->lockPath, true, &freshLockFile);
         if (s->fd < 0) {
             Destroy(s);
             return SemaphoreResult::kFailed;
         }
-        const SemaphoreResult r = CreateLocked(s, name, initialCount, maximumCount);
+        const SemaphoreResult r = CreateLocked(s, name, initialCount, maximumCount, freshLockFile);
         if (r != SemaphoreResult::kOk) {
             // A half-made semaphore holds no holder lock: it counts as left over.
             UnlockGuard(s->fd);
@@ -255,6 +277,9 @@ bool NamedSemaphoreExists(const std::string& name) {
             exists = held > 0;
             if (held == 0) RemoveName(*s);
             UnlockGuard(s->fd);
+        } else if (errno == ENOENT) {
+            // Made by a program that opens the POSIX name directly.
+            exists = SystemSemaphoreExists(s->systemName);
         }
         Destroy(s);
         return exists;
