@@ -99,7 +99,8 @@ void OnTextFailure(int code, void* arg) {
 // entry line included, leaves *size = 0 and an empty buf.
 template <class Entry, class Operation>
 int TextFrame(const char* function, int handle, int* size, char* buf, Entry entry, Operation op) {
-    TextBuffer text{size, buf, size ? *size : 0};
+    // A size query (buf NULL) does not read the incoming *size.
+    TextBuffer text{size, buf, (size && buf) ? *size : 0};
     TextFailure failure{&text, function};
     return Guarded(
         [&]() -> int {

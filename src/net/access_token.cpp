@@ -4,9 +4,11 @@
 
 const std::string& AccessToken()
 {
-    static const std::string token = [] {
+    // Never destroyed: a receiver still running while the process exits
+    // may send a request after the static objects are gone.
+    static const std::string* const token = [] {
         const char* value = std::getenv("ORL_MDL_TOKEN");
-        return std::string(value ? value : "");
+        return new std::string(value ? value : "");
     }();
-    return token;
+    return *token;
 }

@@ -18,6 +18,10 @@ const int kGetNoServer = -1;
 const int kPostNoServer = 503;
 const int kPostFileUnreadable = 404;
 
+// The header and parameter that name an attachment, as lower-case text.
+const std::string kDispositionKey = "content-disposition:";
+const std::string kAttachmentKey = "attachment; filename=";
+
 bool IsValidPort(int port)
 {
     return port >= 1 && port <= 65535;
@@ -107,9 +111,6 @@ int HttpReceiver::PostFile(const std::string& host, int port, const boost::files
 
 int HttpReceiver::GetAttachmentFileName(const std::string& headerText, std::string& fileName)
 {
-    static const std::string kDispositionKey = "content-disposition:";
-    static const std::string kAttachmentKey = "attachment; filename=";
-
     std::size_t pos = 0;
     while (pos < headerText.size()) {
         std::size_t lf = headerText.find('\n', pos);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sstream>
@@ -48,9 +49,13 @@ void Keep(boost::shared_ptr<const PseudoPrinter>& printer) {
 
 void SleepBriefly() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
+void CloseAtExitHandler() { CloseAtExit(kExitDeliveryWaitMs); }
+
 // Constructed after the printer manager (its constructor makes sure the
 // manager, and with it the listener, exist), so destroyed before them: the
-// exit closes notification work while the manager is still whole.
+// exit closes notification work while the manager is still whole.  The
+// start-up registers the same close to run earlier still (CloseAtExitFirst),
+// before the static objects of the files initialised after this one go.
 struct ExitGuard {
     ExitGuard() {
         try {
@@ -101,6 +106,8 @@ void CloseAtExit(int waitMs) {
     // A release that began before the line above is a single count-down.
     while (gReleasing.load() > 0) SleepBriefly();
 }
+
+void CloseAtExitFirst() { std::atexit(&CloseAtExitHandler); }
 
 }  // namespace delivery
 

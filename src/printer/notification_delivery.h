@@ -52,4 +52,11 @@ void FinishDelivery(boost::shared_ptr<const PseudoPrinter>& printer);
 // Public for tests; runs once (later calls return at once).
 void CloseAtExit(int waitMs);
 
+// Registers CloseAtExit (with kExitDeliveryWaitMs) as an exit handler, so
+// that it runs before any static object made until now is destroyed: the
+// tables and constants that running receivers may still use through the
+// exported calls outlive the wait.  Called by the one-time start-up; the
+// static guard stays as the fallback.
+void CloseAtExitFirst();
+
 }  // namespace delivery

@@ -144,4 +144,5 @@ void OnceInit() {
     ORL_LOG("OnceInit", "Vorn-API for win ver 1.2.0.94");
     UDPReceiver::Callback callback(&OnNotification);
     UDPReceiverSingleton::get_mutable_instance().callback_.swap(callback);
+    delivery::CloseAtExitFirst();
 }

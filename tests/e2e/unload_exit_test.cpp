@@ -121,6 +121,21 @@ INSTANTIATE_TEST_SUITE_P(Modes, UnloadConcurrency, ::testing::Values("exit", "dl
                              return name;
                          });
 
+// A receiver that is running when the process begins to exit may still call
+// the library while the exit waits for it: the item-id table, the access
+// token (made long enough to live on the heap) and the other constants are
+// all still there, so it gets the same answers as before.
+TEST(ExitConcurrency, ReceiverRunningAtExitStillGetsAnswers) {
+    ASSERT_EQ(::setenv("ORL_MDL_TOKEN", "exit-test-token-0123456789abcdef", 1), 0);  // for the server too
+    orltest::MediaServer server;
+    e2e::LogDrive drive;
+    for (int run = 0; run < 3; ++run) {
+        const ChildResult result = RunChild(server, drive, "calls-at-exit");
+        ASSERT_EQ(result.status, 0) << "run " << run << ":\n" << result.output;
+        EXPECT_EQ(result.output, "") << "run " << run;
+    }
+}
+
 // A receiver that never returns holds the exit up for a bounded time only,
 // and the process still ends cleanly.
 TEST(UnloadExit, StuckReceiverDoesNotHoldTheExitForEver) {
