@@ -1,6 +1,9 @@
 #pragma once
 // Small helpers of the end-to-end tests: text calls through the C interface,
 // the stand-in's request log as targets, the listener's socket, log folders.
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,6 +16,14 @@
 #include "support/mediaserver_fixture.h"
 
 namespace e2e {
+
+// A pointer as the library's log lines show it: 16 upper-case hexadecimal
+// digits.
+inline std::string PointerText(const void* p) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%016" PRIXPTR, reinterpret_cast<std::uintptr_t>(p));
+    return text;
+}
 
 // A text call's result code and text (empty unless the code is 0).
 struct Text {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "discovery_responder.h"
 #include "e2e/e2e_support.h"
 
 namespace {
@@ -181,63 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"BodyBrokenOffAfterARecord", 200, std::string("{\"printers\":[") + kRecordA + ",{\"IP\":", 1}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
-// Answers discovery requests from 127.0.0.2, naming a given HTTP port.
-class DiscoveryResponder {
-public:
-    explicit DiscoveryResponder(int httpPort) : reply_("{\"XQD\":\"1.1.0\",\"Port\":" + std::to_string(httpPort) + "}") {
-        listen_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        const int one = 1;
-        ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in any{};
-        any.sin_family = AF_INET;
-        any.sin_port = htons(30560);
-        any.sin_addr.s_addr = htonl(INADDR_ANY);
-        if (::bind(listen_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) throw std::runtime_error("bind");
-        ip_mreq group{};
-        group.imr_multiaddr.s_addr = inet_addr("226.127.5.23");
-        group.imr_interface.s_addr = htonl(INADDR_ANY);
-        if (::setsockopt(listen_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0)
-            throw std::runtime_error("join");
-        timeval tv{0, 100000};
-        ::setsockopt(listen_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-
-        send_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        from.sin_addr.s_addr = inet_addr("127.0.0.2");
-        if (::bind(send_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) throw std::runtime_error("bind 2");
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~DiscoveryResponder() {
-        stop_ = true;
-        thread_.join();
-        ::close(listen_);
-        ::close(send_);
-    }
-
-private:
-    void Run() {
-        while (!stop_) {
-            char buf[1500];
-            sockaddr_in peer{};
-            socklen_t len = sizeof peer;
-            if (::recvfrom(listen_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&peer), &len) <= 0) continue;
-            ::sendto(send_, reply_.data(), reply_.size(), 0, reinterpret_cast<sockaddr*>(&peer), len);
-        }
-    }
-
-    const std::string reply_;
-    int listen_ = -1;
-    int send_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 TEST(OpenByQueueName, AsksThisMachinesServer) {
     orltest::MediaServerOptions options;
     options.discovery = false;
     orltest::MediaServer server(options);
-    DiscoveryResponder responder(server.HttpPort());  // the reply comes from 127.0.0.2
+    e2e::DiscoveryResponder responder("{\"XQD\":\"1.1.0\",\"Port\":" + std::to_string(server.HttpPort()) + "}",
+                                   "127.0.0.2");
 
     // By queue name the list is asked for at 127.0.0.1, where the server is,
     // and the printer keeps that address for its media requests.

@@ -24,6 +24,7 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include "discovery_responder.h"
 #include "e2e/e2e_support.h"
 #include "support/forked_child.h"
 
@@ -38,11 +39,7 @@ int gSize;
 
 void Receiver(int, int, const char*, void*) {}
 
-std::string P(const void* p) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%016" PRIXPTR, reinterpret_cast<std::uintptr_t>(p));
-    return text;
-}
+std::string P(const void* p) { return e2e::PointerText(p); }
 
 std::string LocalStamp(std::time_t t, const char* format) {
     std::tm tm{};
@@ -275,48 +272,6 @@ TEST(DiscoveryReplyLog, RepliesAndTheirLines) {
 // ---------------------------------------------------------------------------
 // Opening by queue name when the discovery reply comes from another address.
 
-class OneShotResponder {
-public:
-    explicit OneShotResponder(const std::string& reply) : reply_(reply) {
-        listen_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        const int one = 1;
-        ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in any{};
-        any.sin_family = AF_INET;
-        any.sin_port = htons(30560);
-        any.sin_addr.s_addr = htonl(INADDR_ANY);
-        if (::bind(listen_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) throw std::runtime_error("bind");
-        ip_mreq group{};
-        group.imr_multiaddr.s_addr = inet_addr("226.127.5.23");
-        group.imr_interface.s_addr = htonl(INADDR_ANY);
-        if (::setsockopt(listen_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0)
-            throw std::runtime_error("join");
-        send_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        from.sin_addr.s_addr = inet_addr("127.0.0.3");
-        if (::bind(send_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) throw std::runtime_error("bind 2");
-        thread_ = std::thread([this] {
-            char buf[1500];
-            sockaddr_in peer{};
-            socklen_t len = sizeof peer;
-            if (::recvfrom(listen_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&peer), &len) > 0)
-                ::sendto(send_, reply_.data(), reply_.size(), 0, reinterpret_cast<sockaddr*>(&peer), len);
-        });
-    }
-    ~OneShotResponder() {
-        thread_.join();
-        ::close(listen_);
-        ::close(send_);
-    }
-
-private:
-    const std::string reply_;
-    int listen_ = -1;
-    int send_ = -1;
-    std::thread thread_;
-};
-
 TEST(OpenByQueueNameLog, ShowsTheRepliersAddressAndKeepsLocalhost) {
     orltest::MediaServerOptions options;
     options.discovery = false;
@@ -327,7 +282,7 @@ TEST(OpenByQueueNameLog, ShowsTheRepliersAddressAndKeepsLocalhost) {
         ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
         int h = 0;
         {
-            OneShotResponder responder("{\"XQD\":\"1.1.0\",\"Port\":" + port + "}");
+            e2e::DiscoveryResponder responder("{\"XQD\":\"1.1.0\",\"Port\":" + port + "}", "127.0.0.3");
             h = ORL_Open("Proof-B\xC3\xBCro", kOpenTypeQueueName);
         }
         if (h != 1) return 10;

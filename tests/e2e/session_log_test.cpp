@@ -23,11 +23,7 @@ int gContext;
 
 void Receiver(int, int, const char*, void*) {}
 
-std::string P(const void* p) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%016" PRIXPTR, reinterpret_cast<std::uintptr_t>(p));
-    return text;
-}
+std::string P(const void* p) { return e2e::PointerText(p); }
 
 int Session(orltest::MediaServer& server, const e2e::LogDrive& drive) {
     ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
