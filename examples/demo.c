@@ -41,12 +41,13 @@ int main(int argc, char** argv) {
         } else if (strcmp(argv[i], "--package") == 0 && i + 1 < argc) {
             package = argv[++i];
         } else if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
-            printf("usage: %s [--lang LANG] [--icc FOLDER] [--notify SECONDS] [--package FILE] [KEY [OPEN_TYPE]]\n"
-                   "  OPEN_TYPE: 0 IP address, 1 queue name, 2 serial (default: VX2400117, 2)\n"
-                   "  --icc FOLDER    also write every ICC profile of the printer into FOLDER\n"
-                   "  --notify SECONDS  also wait up to SECONDS for a media-change notification\n"
-                   "  --package FILE  also open the media package FILE and print its media list\n",
-                   argv[0]);
+            printf(
+                "usage: %s [--lang LANG] [--icc FOLDER] [--notify SECONDS] [--package FILE] [KEY [OPEN_TYPE]]\n"
+                "  OPEN_TYPE: 0 IP address, 1 queue name, 2 serial (default: VX2400117, 2)\n"
+                "  --icc FOLDER    also write every ICC profile of the printer into FOLDER\n"
+                "  --notify SECONDS  also wait up to SECONDS for a media-change notification\n"
+                "  --package FILE  also open the media package FILE and print its media list\n",
+                argv[0]);
             return 0;
         } else if (positional == 0) {
             key = argv[i];

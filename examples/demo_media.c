@@ -9,13 +9,20 @@
 #include "ORL_MDL.h"
 #include "demo_media.h"
 
-
 /* The text of a text call, in a buffer of the size the library asks for;
  * NULL (and *result set) on failure.  The caller frees the text. */
 typedef int (*TextCall)(int handle, const void* args, int* size, char* buf);
 
-struct ListArgs { int id; const char* lang; };
-struct DataArgs { int bank; int pmi; int id; const char* lang; };
+struct ListArgs {
+    int id;
+    const char* lang;
+};
+struct DataArgs {
+    int bank;
+    int pmi;
+    int id;
+    const char* lang;
+};
 
 static int CallList(int handle, const void* a, int* size, char* buf) {
     const struct ListArgs* args = (const struct ListArgs*)a;
@@ -157,8 +164,10 @@ static char* CopyText(const char* text) {
 static const char* OrDash(const char* text) { return text ? text : "-"; }
 
 void PrintMediaList(int handle, const char* lang) {
-    static const struct { int id; const char* label; } items[] = {
-        {4, "Series"}, {5, "Name"}, {6, "Ink"}, {3, "Entries"}, {7, "Current bank"}};
+    static const struct {
+        int id;
+        const char* label;
+    } items[] = {{4, "Series"}, {5, "Name"}, {6, "Ink"}, {3, "Entries"}, {7, "Current bank"}};
     size_t i;
     printf("Media list\n");
     for (i = 0; i < sizeof items / sizeof items[0]; ++i) {
@@ -173,7 +182,7 @@ void PrintMediaList(int handle, const char* lang) {
 #define BANK_COLUMNS 6
 
 void PrintBanks(int handle, const int* banks, int bankCount, const char* lang) {
-    static const char* const headings[BANK_COLUMNS] = {"Bank", "Media", "Manufacturer", "PMIs", "Mode (first PMI)",
+    static const char* const headings[BANK_COLUMNS] = {"Bank",      "Media", "Manufacturer", "PMIs", "Mode (first PMI)",
                                                        "Resolution"};
     char* cells[MAX_BANKS][BANK_COLUMNS];
     int widths[BANK_COLUMNS];
@@ -192,8 +201,8 @@ void PrintBanks(int handle, const int* banks, int bankCount, const char* lang) {
         cells[b][3] = DataValue(handle, banks[b], 0, 206, lang, &rc);  /* allPmi */
         pmi = FirstPmi(cells[b][3]);
         cells[b][4] = DataValue(handle, banks[b], pmi, 1022, lang, &rc); /* ModeName */
-        h = DataValue(handle, banks[b], pmi, 1015, lang, &rc);            /* Resolution H */
-        v = DataValue(handle, banks[b], pmi, 1016, lang, &rc);            /* Resolution V */
+        h = DataValue(handle, banks[b], pmi, 1015, lang, &rc);           /* Resolution H */
+        v = DataValue(handle, banks[b], pmi, 1016, lang, &rc);           /* Resolution V */
         if (h && v) {
             size_t n = strlen(h);
             cells[b][5] = (char*)malloc(n + strlen(v) + 2);
@@ -226,11 +235,12 @@ void PrintBanks(int handle, const int* banks, int bankCount, const char* lang) {
 }
 
 void PrintMechanical(int handle, int bank) {
-    static const struct { int id; const char* label; } items[] = {
-        {2001, "Platen gap"},         {2002, "Pre-heater"},       {2003, "Platen heater"},
-        {2004, "After-heater"},       {2005, "Dry time"},         {2006, "Dry feed"},
-        {2007, "Blower"},             {2008, "Paper suction"},    {2011, "Tension"},
-        {2012, "Media feed speed"},   {2019, "Pressure roller"},  {2020, "Remove skew"}};
+    static const struct {
+        int id;
+        const char* label;
+    } items[] = {{2001, "Platen gap"}, {2002, "Pre-heater"},       {2003, "Platen heater"},   {2004, "After-heater"},
+                 {2005, "Dry time"},   {2006, "Dry feed"},         {2007, "Blower"},          {2008, "Paper suction"},
+                 {2011, "Tension"},    {2012, "Media feed speed"}, {2019, "Pressure roller"}, {2020, "Remove skew"}};
     size_t i;
     printf("Mechanical settings of bank %d\n", bank);
     for (i = 0; i < sizeof items / sizeof items[0]; ++i) {

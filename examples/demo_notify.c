@@ -41,9 +41,12 @@ static void OnMediaChange(int handle, int type, const char* xml, void* context) 
 
 static const char* TypeName(int type) {
     switch (type) {
-    case kNotifyUpdatedMediaNo: return "media updated";
-    case kNotifyCurrentBankNo: return "current bank changed";
-    default: return "unknown";
+        case kNotifyUpdatedMediaNo:
+            return "media updated";
+        case kNotifyCurrentBankNo:
+            return "current bank changed";
+        default:
+            return "unknown";
     }
 }
 

@@ -42,6 +42,7 @@
 extern "C" {
 #endif
 
+/* clang-format off */
 /* Result codes. */
 enum {
     kPrnNoError              = 0,     /* success */
@@ -72,6 +73,7 @@ typedef enum NotifyType {
     kNotifyUpdatedMediaNo = 0,  /* a media entry was updated */
     kNotifyCurrentBankNo  = 1   /* the current bank changed */
 } NotifyType;
+/* clang-format on */
 
 /*
  * Notification receiver: called on a thread of the library's own with the

@@ -48,9 +48,7 @@ int Guarded(Body body, void (*onFailure)(int code, void* arg) = nullptr, void* a
 }
 
 // Exit line after an exception; a failure to log is dropped.
-void LogResultQuietly(int code, void* function) {
-    ORL_LOG(static_cast<const char*>(function), "result: %d", code);
-}
+void LogResultQuietly(int code, void* function) { ORL_LOG(static_cast<const char*>(function), "result: %d", code); }
 
 // The text-buffer convention applied to a finished operation.
 struct TextBuffer {
@@ -197,8 +195,8 @@ int ORL_GetMPSList(int handle, int MPSListID, int* size, char* buf, const char* 
     return TextFrame(
         kFn, handle, size, buf,
         [&]() {
-            ORL_LOG(kFn, "handle %d, MPSListID %d, buf %p, buf %p, lang %s", handle, MPSListID, Ptr(size),
-                    Ptr(buf), TextOrNull(lang));
+            ORL_LOG(kFn, "handle %d, MPSListID %d, buf %p, buf %p, lang %s", handle, MPSListID, Ptr(size), Ptr(buf),
+                    TextOrNull(lang));
         },
         [&](PseudoPrinter& p) { return p.GetMPSList(MPSListID, LangOrDefault(lang)); });
 }
@@ -213,8 +211,8 @@ int ORL_GetMPSListXML(int handle, int* size, char* buf) {
 int ORL_WriteIccProfileToFile(int handle, int bank, int pmi, int ICCProfileTypeID, const char* path) {
     static const char* const kFn = "ORL_WriteIccProfileToFile";
     return Guarded([&]() -> int {
-        ORL_LOG(kFn, "handle %d, bank #%d, pmi %d, ICCProfileTypeID %d, path %s", handle, bank, pmi,
-                ICCProfileTypeID, TextOrNull(path));
+        ORL_LOG(kFn, "handle %d, bank #%d, pmi %d, ICCProfileTypeID %d, path %s", handle, bank, pmi, ICCProfileTypeID,
+                TextOrNull(path));
         if (!path) {
             ORL_LOG(kFn, "error: bad param");
             return kPrnErrorBadParam;
@@ -233,8 +231,7 @@ int ORL_WriteAllIccProfilesToFile(int handle, const char* path) {
             ORL_LOG(kFn, "error: bad param");
             return kPrnErrorBadParam;
         }
-        return CodeFrame(kFn, handle,
-                         [&](PseudoPrinter& p) { return p.WriteAllIccProfilesToFile(Utf8ToWide(path)); });
+        return CodeFrame(kFn, handle, [&](PseudoPrinter& p) { return p.WriteAllIccProfilesToFile(Utf8ToWide(path)); });
     });
 }
 

@@ -10,9 +10,7 @@
 
 namespace {
 
-boost::posix_time::ptime LocalMicrosecondClock() {
-    return boost::posix_time::microsec_clock::local_time();
-}
+boost::posix_time::ptime LocalMicrosecondClock() { return boost::posix_time::microsec_clock::local_time(); }
 
 std::atomic<PtreeData::Clock> gClock(&LocalMicrosecondClock);
 
@@ -35,9 +33,9 @@ void PtreeData::Load(std::istream& in) {
     // Parse into locals so that a malformed body leaves the document as it was.
     boost::property_tree::ptree tree;
     std::istringstream source(text);
-    boost::property_tree::read_xml(source, tree,
-                                   boost::property_tree::xml_parser::trim_whitespace |
-                                       boost::property_tree::xml_parser::no_comments);
+    boost::property_tree::read_xml(
+        source, tree,
+        boost::property_tree::xml_parser::trim_whitespace | boost::property_tree::xml_parser::no_comments);
     xmlText_.swap(text);
     pt_.swap(tree);
 }

@@ -8,8 +8,7 @@ using boost::property_tree::ptree;
 
 const ptree* FindFirstChild(const ptree& node, const char* name, std::size_t length) {
     for (const ptree::value_type& child : node) {
-        if (child.first.size() == length && std::memcmp(child.first.data(), name, length) == 0)
-            return &child.second;
+        if (child.first.size() == length && std::memcmp(child.first.data(), name, length) == 0) return &child.second;
     }
     return nullptr;
 }

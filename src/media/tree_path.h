@@ -7,8 +7,8 @@
 namespace media {
 
 // The first child of node named exactly name[0, length), in document order.
-const boost::property_tree::ptree* FindFirstChild(const boost::property_tree::ptree& node,
-                                                  const char* name, std::size_t length);
+const boost::property_tree::ptree* FindFirstChild(const boost::property_tree::ptree& node, const char* name,
+                                                  std::size_t length);
 
 inline const boost::property_tree::ptree* FindFirstChild(const boost::property_tree::ptree& node,
                                                          const std::string& name) {
@@ -17,11 +17,10 @@ inline const boost::property_tree::ptree* FindFirstChild(const boost::property_t
 
 // Walks path[0, length) from root, splitting at every '.': at each step the
 // first child of that name.  Null when a step is missing.
-const boost::property_tree::ptree* FindPath(const boost::property_tree::ptree& root,
-                                            const std::string& path, std::size_t length);
+const boost::property_tree::ptree* FindPath(const boost::property_tree::ptree& root, const std::string& path,
+                                            std::size_t length);
 
-inline const boost::property_tree::ptree* FindPath(const boost::property_tree::ptree& root,
-                                                   const std::string& path) {
+inline const boost::property_tree::ptree* FindPath(const boost::property_tree::ptree& root, const std::string& path) {
     return FindPath(root, path, path.size());
 }
 

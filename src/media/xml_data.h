@@ -9,7 +9,6 @@
 // The XML kind of media document.
 class XmlData : public PtreeData {
 public:
-
     // At each '.'-separated step the first child of that name in document
     // order (case-sensitive); the data of the node reached, or none.
     boost::optional<std::string> GetValue(const std::string& path) const override;
@@ -26,5 +25,4 @@ public:
 
 // Depth-first, pre-order search below node for a node that has a child named
 // key; returns that node (the parent), or null.
-const boost::property_tree::ptree* FindParentNode(const std::string& key,
-                                                  const boost::property_tree::ptree* node);
+const boost::property_tree::ptree* FindParentNode(const std::string& key, const boost::property_tree::ptree* node);

@@ -2,8 +2,7 @@
 
 #include <cstdlib>
 
-const std::string& AccessToken()
-{
+const std::string& AccessToken() {
     // Never destroyed: a receiver still running while the process exits
     // may send a request after the static objects are gone.
     static const std::string* const token = [] {

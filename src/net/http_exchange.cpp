@@ -21,41 +21,27 @@ using boost::asio::ip::tcp;
 const int kSendFailed = 503;
 const int kBadStatusLine = 400;
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
+        if (Lower(a[i]) != Lower(b[i])) return false;
     return true;
 }
 
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && IsSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back()))
-        text.remove_suffix(1);
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
     return text;
 }
 
 // The next line from pos, up to an LF (dropped; a CR before it stays).  The
 // last line may lack its LF.  False when no data is left.
-bool NextLine(const std::string& data, std::size_t& pos, std::string_view& line)
-{
-    if (pos >= data.size())
-        return false;
+bool NextLine(const std::string& data, std::size_t& pos, std::string_view& line) {
+    if (pos >= data.size()) return false;
     std::size_t lf = data.find('\n', pos);
     std::size_t end = lf == std::string::npos ? data.size() : lf;
     line = std::string_view(data).substr(pos, end - pos);
@@ -65,25 +51,20 @@ bool NextLine(const std::string& data, std::size_t& pos, std::string_view& line)
 
 // Splits a header line into its field name (before the first colon) and its
 // trimmed value.  False for a line without a colon.
-bool SplitHeader(std::string_view line, std::string_view& name, std::string_view& value)
-{
+bool SplitHeader(std::string_view line, std::string_view& name, std::string_view& value) {
     std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos)
-        return false;
+    if (colon == std::string_view::npos) return false;
     name = line.substr(0, colon);
     value = Trim(line.substr(colon + 1));
     return true;
 }
 
-bool IsChunkedHeader(std::string_view line)
-{
+bool IsChunkedHeader(std::string_view line) {
     std::string_view name, value;
-    return SplitHeader(line, name, value) && EqualsNoCase(name, "Transfer-Encoding") &&
-           EqualsNoCase(value, "chunked");
+    return SplitHeader(line, name, value) && EqualsNoCase(name, "Transfer-Encoding") && EqualsNoCase(value, "chunked");
 }
 
-int HexDigit(char c)
-{
+int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -93,103 +74,79 @@ int HexDigit(char c)
 // The chunk size at the start of a chunk-size line: white space skipped, an
 // optional 0x prefix, hex digits up to the first other character.  False when
 // the line does not begin with a hex number or the size exceeds 32 bits.
-bool ParseChunkSize(std::string_view line, std::uint32_t& size)
-{
+bool ParseChunkSize(std::string_view line, std::uint32_t& size) {
     std::size_t i = 0;
-    while (i < line.size() && IsSpace(line[i]))
-        ++i;
+    while (i < line.size() && IsSpace(line[i])) ++i;
     if (i + 2 < line.size() && line[i] == '0' && (line[i + 1] == 'x' || line[i + 1] == 'X') &&
         HexDigit(line[i + 2]) >= 0)
         i += 2;
-    if (i >= line.size() || HexDigit(line[i]) < 0)
-        return false;
+    if (i >= line.size() || HexDigit(line[i]) < 0) return false;
     std::uint64_t value = 0;
     for (; i < line.size() && HexDigit(line[i]) >= 0; ++i) {
         value = value * 16 + static_cast<std::uint64_t>(HexDigit(line[i]));
-        if (value > std::numeric_limits<std::uint32_t>::max())
-            return false;
+        if (value > std::numeric_limits<std::uint32_t>::max()) return false;
     }
     size = static_cast<std::uint32_t>(value);
     return true;
 }
 
 // Waits until the socket is ready for `events` or `limit` has passed.
-bool WaitReady(tcp::socket& socket, short events, std::chrono::milliseconds limit)
-{
+bool WaitReady(tcp::socket& socket, short events, std::chrono::milliseconds limit) {
     const Clock::time_point until = Clock::now() + limit;
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-        if (left.count() < 0)
-            left = std::chrono::milliseconds(0);
+        if (left.count() < 0) left = std::chrono::milliseconds(0);
         pollfd fd{socket.native_handle(), events, 0};
         int n = ::poll(&fd, 1, static_cast<int>(left.count()));
-        if (n > 0)
-            return true;
-        if (n == 0 || errno != EINTR)
-            return false;
+        if (n > 0) return true;
+        if (n == 0 || errno != EINTR) return false;
     }
 }
 
 enum class Received { kData, kStreamEnd, kFailed };
 
 // Receives what the socket has (waiting at most idleLimit) and appends it.
-Received ReceiveSome(tcp::socket& socket, std::string& data, std::chrono::milliseconds idleLimit)
-{
-    if (!WaitReady(socket, POLLIN, idleLimit))
-        return Received::kFailed;
+Received ReceiveSome(tcp::socket& socket, std::string& data, std::chrono::milliseconds idleLimit) {
+    if (!WaitReady(socket, POLLIN, idleLimit)) return Received::kFailed;
     char chunk[16384];
     boost::system::error_code error;
     std::size_t n = socket.read_some(boost::asio::buffer(chunk), error);
     data.append(chunk, n);
-    if (error == boost::asio::error::eof)
-        return Received::kStreamEnd;
+    if (error == boost::asio::error::eof) return Received::kStreamEnd;
     return error ? Received::kFailed : Received::kData;
 }
 
-bool SendAll(tcp::socket& socket, boost::asio::streambuf& request, std::chrono::milliseconds idleLimit)
-{
+bool SendAll(tcp::socket& socket, boost::asio::streambuf& request, std::chrono::milliseconds idleLimit) {
     while (request.size() > 0) {
-        if (!WaitReady(socket, POLLOUT, idleLimit))
-            return false;
+        if (!WaitReady(socket, POLLOUT, idleLimit)) return false;
         boost::system::error_code error;
         std::size_t n = socket.write_some(request.data(), error);
         request.consume(n);
-        if (error)
-            return false;
+        if (error) return false;
     }
     return true;
 }
 
 // The status line at the front of data: version word, integer status, rest of
 // the line.  False when one of them cannot be read or the version is not HTTP.
-bool ParseStatusLine(const std::string& data, int& status, std::size_t& afterLine)
-{
+bool ParseStatusLine(const std::string& data, int& status, std::size_t& afterLine) {
     std::size_t i = 0;
-    while (i < data.size() && IsSpace(data[i]))
-        ++i;
+    while (i < data.size() && IsSpace(data[i])) ++i;
     std::size_t versionStart = i;
-    while (i < data.size() && !IsSpace(data[i]))
-        ++i;
-    if (i - versionStart < 5 || data.compare(versionStart, 5, "HTTP/") != 0)
-        return false;
-    while (i < data.size() && IsSpace(data[i]))
-        ++i;
+    while (i < data.size() && !IsSpace(data[i])) ++i;
+    if (i - versionStart < 5 || data.compare(versionStart, 5, "HTTP/") != 0) return false;
+    while (i < data.size() && IsSpace(data[i])) ++i;
     bool negative = false;
-    if (i < data.size() && (data[i] == '+' || data[i] == '-'))
-        negative = data[i++] == '-';
-    if (i >= data.size() || data[i] < '0' || data[i] > '9')
-        return false;
+    if (i < data.size() && (data[i] == '+' || data[i] == '-')) negative = data[i++] == '-';
+    if (i >= data.size() || data[i] < '0' || data[i] > '9') return false;
     long long value = 0;
     for (; i < data.size() && data[i] >= '0' && data[i] <= '9'; ++i) {
         value = value * 10 + (data[i] - '0');
-        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
-            return false;
+        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1) return false;
     }
     value = negative ? -value : value;
-    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
-        return false;
-    if (i >= data.size())
-        return false;  // the data ends right after the status
+    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) return false;
+    if (i >= data.size()) return false;  // the data ends right after the status
     std::size_t lf = data.find('\n', i);
     afterLine = lf == std::string::npos ? data.size() : lf + 1;
     status = static_cast<int>(value);
@@ -203,12 +160,10 @@ class DeclaredEnd {
 public:
     explicit DeclaredEnd(std::size_t headerStart) : pos_(headerStart) {}
 
-    bool Reached(const std::string& data)
-    {
+    bool Reached(const std::string& data) {
         std::string_view line;
         while (!headerDone_) {
-            if (!CompleteLine(data, line))
-                return false;
+            if (!CompleteLine(data, line)) return false;
             if (line == "\r") {
                 headerDone_ = true;
             } else if (IsChunkedHeader(line)) {
@@ -217,20 +172,16 @@ public:
                 ReadContentLength(line);
             }
         }
-        if (!chunked_)
-            return hasLength_ && data.size() - pos_ >= contentLength_;
+        if (!chunked_) return hasLength_ && data.size() - pos_ >= contentLength_;
         for (;;) {
             if (chunkLeft_ > 0) {
                 std::size_t n = std::min<std::uint64_t>(chunkLeft_, data.size() - pos_);
                 pos_ += n;
                 chunkLeft_ -= n;
-                if (chunkLeft_ > 0)
-                    return false;
+                if (chunkLeft_ > 0) return false;
             }
-            if (!CompleteLine(data, line))
-                return false;
-            if (line.empty() || line == "\r")
-                continue;
+            if (!CompleteLine(data, line)) return false;
+            if (line.empty() || line == "\r") continue;
             std::uint32_t size = 0;
             if (!ParseChunkSize(line, size) || size == 0)
                 return true;  // the last chunk, or a bad size that ends the reply anyway
@@ -239,26 +190,22 @@ public:
     }
 
 private:
-    bool CompleteLine(const std::string& data, std::string_view& line)
-    {
+    bool CompleteLine(const std::string& data, std::string_view& line) {
         std::size_t lf = data.find('\n', pos_);
-        if (lf == std::string::npos)
-            return false;
+        if (lf == std::string::npos) return false;
         line = std::string_view(data).substr(pos_, lf - pos_);
         pos_ = lf + 1;
         return true;
     }
 
-    void ReadContentLength(std::string_view line)
-    {
+    void ReadContentLength(std::string_view line) {
         std::string_view name, value;
-        if (!SplitHeader(line, name, value) || !EqualsNoCase(name, "Content-Length") ||
-            value.empty() || value.size() > 18)
+        if (!SplitHeader(line, name, value) || !EqualsNoCase(name, "Content-Length") || value.empty() ||
+            value.size() > 18)
             return;
         std::uint64_t length = 0;
         for (char c : value) {
-            if (c < '0' || c > '9')
-                return;
+            if (c < '0' || c > '9') return;
             length = length * 10 + static_cast<std::uint64_t>(c - '0');
         }
         hasLength_ = true;
@@ -274,45 +221,36 @@ private:
 };
 
 // Writes the header block and the body of a complete 200 reply from pos.
-int WriteReply(const std::string& data, std::size_t pos, std::ostream& headers, std::ostream& body)
-{
+int WriteReply(const std::string& data, std::size_t pos, std::ostream& headers, std::ostream& body) {
     bool chunked = false;
     std::string_view line;
     while (NextLine(data, pos, line) && line != "\r") {
         headers.write(line.data(), static_cast<std::streamsize>(line.size()));
         headers.put('\n');
-        if (IsChunkedHeader(line))
-            chunked = true;
+        if (IsChunkedHeader(line)) chunked = true;
     }
     headers.put('\n');
 
     if (!chunked) {
-        if (pos < data.size())
-            body.write(data.data() + pos, static_cast<std::streamsize>(data.size() - pos));
+        if (pos < data.size()) body.write(data.data() + pos, static_cast<std::streamsize>(data.size() - pos));
         return 200;
     }
     while (NextLine(data, pos, line)) {
-        if (line.empty() || line == "\r")
-            continue;
+        if (line.empty() || line == "\r") continue;
         std::uint32_t size = 0;
-        if (!ParseChunkSize(line, size))
-            return kSendFailed;
-        if (size == 0)
-            break;
+        if (!ParseChunkSize(line, size)) return kSendFailed;
+        if (size == 0) break;
         std::size_t n = std::min<std::size_t>(size, data.size() - pos);
         body.write(data.data() + pos, static_cast<std::streamsize>(n));
         pos += n;
-        if (n < size)
-            break;
+        if (n < size) break;
     }
     return 200;
 }
 
-int RunExchange(tcp::socket& socket, boost::asio::streambuf& request, std::ostream& headers,
-                std::ostream& body, ReplyEnd end, std::chrono::milliseconds idleLimit)
-{
-    if (!SendAll(socket, request, idleLimit))
-        return kSendFailed;
+int RunExchange(tcp::socket& socket, boost::asio::streambuf& request, std::ostream& headers, std::ostream& body,
+                ReplyEnd end, std::chrono::milliseconds idleLimit) {
+    if (!SendAll(socket, request, idleLimit)) return kSendFailed;
 
     std::string data;
     Received state = Received::kData;
@@ -320,37 +258,29 @@ int RunExchange(tcp::socket& socket, boost::asio::streambuf& request, std::ostre
     while (data.find("\r\n", searched) == std::string::npos) {
         searched = data.empty() ? 0 : data.size() - 1;
         state = ReceiveSome(socket, data, idleLimit);
-        if (state == Received::kFailed)
-            return kSendFailed;
-        if (state == Received::kStreamEnd)
-            break;
+        if (state == Received::kFailed) return kSendFailed;
+        if (state == Received::kStreamEnd) break;
     }
 
     int status = 0;
     std::size_t headerStart = 0;
-    if (!ParseStatusLine(data, status, headerStart))
-        return kBadStatusLine;
-    if (status != 200)
-        return status;
+    if (!ParseStatusLine(data, status, headerStart)) return kBadStatusLine;
+    if (status != 200) return status;
 
     DeclaredEnd declared(headerStart);
     while (state != Received::kStreamEnd) {
-        if (end == ReplyEnd::kDeclaredEnd && declared.Reached(data))
-            break;
+        if (end == ReplyEnd::kDeclaredEnd && declared.Reached(data)) break;
         state = ReceiveSome(socket, data, idleLimit);
-        if (state == Received::kFailed)
-            return kSendFailed;
+        if (state == Received::kFailed) return kSendFailed;
     }
     return WriteReply(data, headerStart, headers, body);
 }
 
 }  // namespace
 
-int ExchangeReply(tcp::socket& socket, boost::asio::streambuf& request, std::ostream& headers,
-                  std::ostream& body, ReplyEnd end, std::chrono::milliseconds idleLimit)
-{
-    if (!socket.is_open())
-        return -1;
+int ExchangeReply(tcp::socket& socket, boost::asio::streambuf& request, std::ostream& headers, std::ostream& body,
+                  ReplyEnd end, std::chrono::milliseconds idleLimit) {
+    if (!socket.is_open()) return -1;
     try {
         return RunExchange(socket, request, headers, body, end, idleLimit);
     } catch (...) {

@@ -24,8 +24,7 @@ inline constexpr std::chrono::milliseconds kExchangeIdleLimit{60000};
 // the reply's other status, 400 for an unreadable status line, 503 for a
 // failure while sending or receiving (or a silence longer than idleLimit),
 // -1 when the socket is not open.  Never throws.
-int ExchangeReply(boost::asio::ip::tcp::socket& socket, boost::asio::streambuf& request,
-                  std::ostream& headers, std::ostream& body, ReplyEnd end,
-                  std::chrono::milliseconds idleLimit);
+int ExchangeReply(boost::asio::ip::tcp::socket& socket, boost::asio::streambuf& request, std::ostream& headers,
+                  std::ostream& body, ReplyEnd end, std::chrono::milliseconds idleLimit);
 
 }  // namespace http_detail

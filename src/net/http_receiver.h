@@ -35,8 +35,7 @@ public:
     // kConnectTimeoutSeconds (also for a port outside 1..65535).  Running out
     // of memory while building the request text throws std::bad_alloc;
     // nothing else escapes.
-    int Get(const std::string& host, int port, const std::string& path,
-            const std::map<std::string, std::string>& query,
+    int Get(const std::string& host, int port, const std::string& path, const std::map<std::string, std::string>& query,
             std::ostream& headers, std::ostream& body);
 
     // Multipart POST of `file` (with the form `fields`, in map order) to
@@ -49,8 +48,7 @@ public:
     // closes, whichever comes first.  Throws
     // boost::filesystem::filesystem_error when the file's size cannot be read.
     int PostFile(const std::string& host, int port, const boost::filesystem::path& file,
-                 const std::map<std::string, std::string>& fields,
-                 std::ostream& headers, std::ostream& body);
+                 const std::map<std::string, std::string>& fields, std::ostream& headers, std::ostream& body);
 
     // Finds, in header text as Get leaves it, the first line holding
     // "Content-Disposition:" and after it "attachment; filename=" (letter case
@@ -62,29 +60,21 @@ public:
 private:
     // Resolves and connects under the deadline, then runs the exchange;
     // returns `failResult` when no connection was made.
-    static int ConnectAndExchange(const std::string& host, int port,
-                                  boost::asio::streambuf& request,
-                                  std::ostream& headers, std::ostream& body,
-                                  http_detail::ReplyEnd end, int failResult);
+    static int ConnectAndExchange(const std::string& host, int port, boost::asio::streambuf& request,
+                                  std::ostream& headers, std::ostream& body, http_detail::ReplyEnd end, int failResult);
 
     static void OnResolve(const boost::system::error_code& error,
                           const boost::asio::ip::tcp::resolver::results_type& endpoints,
-                          boost::asio::ip::tcp::socket& socket,
-                          boost::asio::steady_timer& deadline, int& result,
-                          boost::asio::streambuf& request,
-                          std::ostream& headers, std::ostream& body,
+                          boost::asio::ip::tcp::socket& socket, boost::asio::steady_timer& deadline, int& result,
+                          boost::asio::streambuf& request, std::ostream& headers, std::ostream& body,
                           http_detail::ReplyEnd end);
-    static void OnConnect(const boost::system::error_code& error,
-                          boost::asio::steady_timer& deadline, int& result,
-                          boost::asio::ip::tcp::socket& socket,
-                          boost::asio::streambuf& request,
-                          std::ostream& headers, std::ostream& body,
-                          http_detail::ReplyEnd end);
-    static void OnTimeout(const boost::system::error_code& error,
-                          boost::asio::ip::tcp::resolver& resolver,
+    static void OnConnect(const boost::system::error_code& error, boost::asio::steady_timer& deadline, int& result,
+                          boost::asio::ip::tcp::socket& socket, boost::asio::streambuf& request, std::ostream& headers,
+                          std::ostream& body, http_detail::ReplyEnd end);
+    static void OnTimeout(const boost::system::error_code& error, boost::asio::ip::tcp::resolver& resolver,
                           boost::asio::ip::tcp::socket& socket);
 
     // Sends the request and reads the reply (see http_detail::ExchangeReply).
-    static int Exchange(boost::asio::ip::tcp::socket& socket, boost::asio::streambuf& request,
-                        std::ostream& headers, std::ostream& body, http_detail::ReplyEnd end);
+    static int Exchange(boost::asio::ip::tcp::socket& socket, boost::asio::streambuf& request, std::ostream& headers,
+                        std::ostream& body, http_detail::ReplyEnd end);
 };

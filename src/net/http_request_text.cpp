@@ -10,8 +10,7 @@ const char kUserAgentLine[] = "User-Agent: TVC/1.0\r\n";
 const char kTokenHeader[] = "X-KorvanSetupAgent-Token: ";
 }  // namespace
 
-std::string QueryText(const std::map<std::string, std::string>& query)
-{
+std::string QueryText(const std::map<std::string, std::string>& query) {
     std::string text;
     for (const auto& pair : query) {
         text += text.empty() ? "?" : "&";
@@ -22,9 +21,7 @@ std::string QueryText(const std::map<std::string, std::string>& query)
     return text;
 }
 
-std::string GetRequestText(const std::string& host, const std::string& path,
-                           const std::string& queryText)
-{
+std::string GetRequestText(const std::string& host, const std::string& path, const std::string& queryText) {
     std::string text;
     text += "GET " + path + queryText + " HTTP/1.1\r\n";
     text += "Host: " + host + "\r\n";
@@ -36,9 +33,7 @@ std::string GetRequestText(const std::string& host, const std::string& path,
     return text;
 }
 
-std::string MultipartHead(const std::map<std::string, std::string>& fields,
-                          const std::string& fileName)
-{
+std::string MultipartHead(const std::map<std::string, std::string>& fields, const std::string& fileName) {
     const std::string delimiter = std::string("--") + kMultipartBoundary + "\r\n";
     std::string head;
     for (const auto& field : fields) {
@@ -58,13 +53,9 @@ std::string MultipartHead(const std::map<std::string, std::string>& fields,
     return head;
 }
 
-std::string MultipartTail()
-{
-    return std::string("\r\n--") + kMultipartBoundary + "--\r\n\r\n";
-}
+std::string MultipartTail() { return std::string("\r\n--") + kMultipartBoundary + "--\r\n\r\n"; }
 
-std::string PostHeaderText(const std::string& host, int port, std::uint64_t contentLength)
-{
+std::string PostHeaderText(const std::string& host, int port, std::uint64_t contentLength) {
     std::string text;
     text += "POST " + kServerParsePath + " HTTP/1.1\r\n";
     text += "Host: " + host + ":" + std::to_string(port) + "\r\n";

@@ -16,13 +16,11 @@ std::string QueryText(const std::map<std::string, std::string>& query);
 
 // The whole GET request: request line with path and query text, Host (without
 // port), Accept, User-Agent, the token header, "Connection: close", blank line.
-std::string GetRequestText(const std::string& host, const std::string& path,
-                           const std::string& queryText);
+std::string GetRequestText(const std::string& host, const std::string& path, const std::string& queryText);
 
 // The multipart body up to the file's bytes: one part per field (map order),
 // then the header lines of the part named "file" with the given file name.
-std::string MultipartHead(const std::map<std::string, std::string>& fields,
-                          const std::string& fileName);
+std::string MultipartHead(const std::map<std::string, std::string>& fields, const std::string& fileName);
 
 // The 30 bytes after the file's bytes: CR LF, close delimiter, CR LF, CR LF.
 std::string MultipartTail();

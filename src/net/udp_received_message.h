@@ -15,6 +15,5 @@ struct ReceivedMessage {
     ReceivedMessage();
     // Copies `sender` and takes over `data` (pass it with std::move to leave
     // the giver's pointer null).
-    ReceivedMessage(const boost::asio::ip::udp::endpoint& sender,
-                    boost::shared_ptr<std::vector<char> > data);
+    ReceivedMessage(const boost::asio::ip::udp::endpoint& sender, boost::shared_ptr<std::vector<char> > data);
 };

@@ -10,23 +10,21 @@
 #include "net/udp_recv_handler.h"
 
 UDPReceiver::UDPReceiver()
-    : callback_(), startCount_(0), mutex_(), handler_(),
-      running_(boost::make_shared<std::atomic<bool> >(true)), worker_()
-{
-}
+    : callback_(),
+      startCount_(0),
+      mutex_(),
+      handler_(),
+      running_(boost::make_shared<std::atomic<bool> >(true)),
+      worker_() {}
 
 // Neither stops nor waits: by the time the listener goes, every user has
 // stopped it.  A worker still running keeps its own handler, flag and copy
 // of the callback, so it touches nothing of this object.
 UDPReceiver::~UDPReceiver() {}
 
-void UDPReceiver::SetCallback(Callback callback)
-{
-    callback_.swap(callback);
-}
+void UDPReceiver::SetCallback(Callback callback) { callback_.swap(callback); }
 
-int UDPReceiver::Start()
-{
+int UDPReceiver::Start() {
     try {
         boost::lock_guard<boost::mutex> lock(mutex_);
         if (startCount_ != 0) {
@@ -63,8 +61,7 @@ int UDPReceiver::Start()
     }
 }
 
-int UDPReceiver::Stop()
-{
+int UDPReceiver::Stop() {
     try {
         boost::shared_ptr<UDPRecvHandler> handler;
         boost::thread worker;
@@ -101,8 +98,7 @@ int UDPReceiver::Stop()
     return kPrnNoError;
 }
 
-void UDPReceiver::Run(boost::shared_ptr<UDPRecvHandler> handler, Flag running, Callback callback)
-{
+void UDPReceiver::Run(boost::shared_ptr<UDPRecvHandler> handler, Flag running, Callback callback) {
     for (;;) {
         try {
             ReceivedMessage message = handler->PopMessage();

@@ -22,8 +22,7 @@ public:
     // Called on the worker thread with the datagram's source and its bytes
     // followed by one NUL (size at least 2); datagrams are passed one at a
     // time in arrival order.
-    typedef boost::function<void(const boost::asio::ip::udp::endpoint& sender,
-                                 const std::vector<char>& datagram)>
+    typedef boost::function<void(const boost::asio::ip::udp::endpoint& sender, const std::vector<char>& datagram)>
         Callback;
 
     UDPReceiver();
@@ -46,8 +45,7 @@ public:
 
 private:
     typedef boost::shared_ptr<std::atomic<bool> > Flag;
-    static void Run(boost::shared_ptr<UDPRecvHandler> handler, Flag running,
-                    Callback callback);
+    static void Run(boost::shared_ptr<UDPRecvHandler> handler, Flag running, Callback callback);
 
     int startCount_;
     boost::mutex mutex_;

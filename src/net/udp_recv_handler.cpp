@@ -12,8 +12,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/thread/lock_guard.hpp>
 
-UDPRecvHandler::UDPRecvHandler() : io_(), socket_(io_), sender_(), ioThread_()
-{
+UDPRecvHandler::UDPRecvHandler() : io_(), socket_(io_), sender_(), ioThread_() {
     std::memset(buffer_, 0, sizeof buffer_);
 
     // Each step throws boost::system::system_error on failure; the members
@@ -21,16 +20,13 @@ UDPRecvHandler::UDPRecvHandler() : io_(), socket_(io_), sender_(), ioThread_()
     socket_.open(boost::asio::ip::udp::v4());
     net_detail::SetCloseOnExec(socket_.native_handle());
     socket_.set_option(boost::asio::socket_base::reuse_address(true));
-    socket_.bind(boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::any(),
-                                                kNotificationPort));
+    socket_.bind(boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::any(), kNotificationPort));
     const boost::asio::ip::address_v4 group = boost::asio::ip::make_address_v4(kNotificationGroup);
-    socket_.set_option(boost::asio::ip::multicast::join_group(group,
-                                                              boost::asio::ip::address_v4::any()));
+    socket_.set_option(boost::asio::ip::multicast::join_group(group, boost::asio::ip::address_v4::any()));
     StartReceive();
 }
 
-UDPRecvHandler::~UDPRecvHandler()
-{
+UDPRecvHandler::~UDPRecvHandler() {
     // Normally Stop has ended the I/O thread already.  Should it still run
     // (a Stop that failed part-way, or none at all), end it here so that it
     // never outlives the members it uses.
@@ -45,13 +41,9 @@ UDPRecvHandler::~UDPRecvHandler()
     socket_.close(ignored);
 }
 
-void UDPRecvHandler::StartThread()
-{
-    ioThread_ = boost::thread(boost::bind(&UDPRecvHandler::RunIo, this));
-}
+void UDPRecvHandler::StartThread() { ioThread_ = boost::thread(boost::bind(&UDPRecvHandler::RunIo, this)); }
 
-void UDPRecvHandler::RunIo()
-{
+void UDPRecvHandler::RunIo() {
     // No exception leaves the thread.  The completion handlers catch their
     // own failures; whatever still comes out of the service ends the loop
     // only once the service is stopped.
@@ -67,16 +59,13 @@ void UDPRecvHandler::RunIo()
     }
 }
 
-void UDPRecvHandler::StartReceive()
-{
+void UDPRecvHandler::StartReceive() {
     socket_.async_receive_from(boost::asio::buffer(buffer_, sizeof buffer_), sender_,
-                               boost::bind(&UDPRecvHandler::HandleReceive, this,
-                                           boost::asio::placeholders::error,
+                               boost::bind(&UDPRecvHandler::HandleReceive, this, boost::asio::placeholders::error,
                                            boost::asio::placeholders::bytes_transferred));
 }
 
-void UDPRecvHandler::HandleReceive(const boost::system::error_code& /*ec*/, std::size_t bytes)
-{
+void UDPRecvHandler::HandleReceive(const boost::system::error_code& /*ec*/, std::size_t bytes) {
     // Whatever the completion reports, queue what arrived and receive again.
     // An error with no bytes queues a message of one NUL, which the worker
     // skips.  An oversized datagram arrives cut to the buffer.
@@ -92,12 +81,9 @@ void UDPRecvHandler::HandleReceive(const boost::system::error_code& /*ec*/, std:
     }
 }
 
-void UDPRecvHandler::PushMessage(const boost::asio::ip::udp::endpoint& sender, const char* data,
-                                 std::size_t length)
-{
+void UDPRecvHandler::PushMessage(const boost::asio::ip::udp::endpoint& sender, const char* data, std::size_t length) {
     try {
-        boost::shared_ptr<std::vector<char> > bytes =
-            boost::make_shared<std::vector<char> >(length + 1, '\0');
+        boost::shared_ptr<std::vector<char> > bytes = boost::make_shared<std::vector<char> >(length + 1, '\0');
         if (data != nullptr && length != 0) {
             std::memcpy(bytes->data(), data, length);
         }
@@ -110,8 +96,7 @@ void UDPRecvHandler::PushMessage(const boost::asio::ip::udp::endpoint& sender, c
     }
 }
 
-ReceivedMessage UDPRecvHandler::PopMessage()
-{
+ReceivedMessage UDPRecvHandler::PopMessage() {
     boost::unique_lock<boost::mutex> lock(queueMutex_);
     if (queue_.empty()) {
         // One wait, no loop: a wake with an empty queue yields the empty
@@ -126,8 +111,7 @@ ReceivedMessage UDPRecvHandler::PopMessage()
     return ReceivedMessage();
 }
 
-void UDPRecvHandler::Stop()
-{
+void UDPRecvHandler::Stop() {
     try {
         io_.stop();
         while (!io_.stopped()) {

@@ -38,8 +38,7 @@ private:
     void RunIo();
     void StartReceive();
     void HandleReceive(const boost::system::error_code& ec, std::size_t bytes);
-    void PushMessage(const boost::asio::ip::udp::endpoint& sender, const char* data,
-                     std::size_t length);
+    void PushMessage(const boost::asio::ip::udp::endpoint& sender, const char* data, std::size_t length);
 
     boost::asio::io_service io_;
     boost::asio::ip::udp::socket socket_;

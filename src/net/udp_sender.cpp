@@ -1,18 +1,18 @@
 #include "net/udp_sender.h"
 
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <exception>
 #include <vector>
 
 #include <boost/asio/error.hpp>
-#include <boost/asio/socket_base.hpp>
 #include <boost/asio/placeholders.hpp>
+#include <boost/asio/socket_base.hpp>
 #include <boost/bind/bind.hpp>
 
-#include "net/udp_constants.h"
 #include "net/close_on_exec.h"
+#include "net/udp_constants.h"
 
 namespace {
 
@@ -21,10 +21,22 @@ template <int Level, int Name>
 class IntOption {
 public:
     explicit IntOption(int value) : value_(value) {}
-    template <typename Protocol> int level(const Protocol&) const { return Level; }
-    template <typename Protocol> int name(const Protocol&) const { return Name; }
-    template <typename Protocol> const int* data(const Protocol&) const { return &value_; }
-    template <typename Protocol> std::size_t size(const Protocol&) const { return sizeof value_; }
+    template <typename Protocol>
+    int level(const Protocol&) const {
+        return Level;
+    }
+    template <typename Protocol>
+    int name(const Protocol&) const {
+        return Name;
+    }
+    template <typename Protocol>
+    const int* data(const Protocol&) const {
+        return &value_;
+    }
+    template <typename Protocol>
+    std::size_t size(const Protocol&) const {
+        return sizeof value_;
+    }
 
 private:
     int value_;
@@ -34,8 +46,7 @@ private:
 
 UDPSender::UDPSender() : io_(), socket_(io_), deadline_(io_) {}
 
-UDPSender::~UDPSender()
-{
+UDPSender::~UDPSender() {
     boost::system::error_code ignored;
     deadline_.cancel(ignored);
     if (socket_.is_open()) {
@@ -43,9 +54,7 @@ UDPSender::~UDPSender()
     }
 }
 
-std::size_t UDPSender::Send(const std::string& request, std::ostream& reply,
-                            std::string& serverAddress)
-{
+std::size_t UDPSender::Send(const std::string& request, std::ostream& reply, std::string& serverAddress) {
     try {
         boost::system::error_code ec;
         boost::asio::ip::address group = boost::asio::ip::make_address_v6(kDiscoveryGroup, ec);
@@ -64,9 +73,7 @@ std::size_t UDPSender::Send(const std::string& request, std::ostream& reply,
 }
 
 std::size_t UDPSender::SendAndReceive(const std::string& request, std::ostream& reply,
-                                      const boost::asio::ip::address& group,
-                                      std::string& serverAddress)
-{
+                                      const boost::asio::ip::address& group, std::string& serverAddress) {
     boost::system::error_code ignored;
     try {
         deadline_.expires_at(boost::posix_time::pos_infin);
@@ -94,8 +101,7 @@ std::size_t UDPSender::SendAndReceive(const std::string& request, std::ostream& 
 
         boost::asio::ip::udp::endpoint sender;
         const std::size_t received =
-            Receive(boost::asio::buffer(buffer), boost::posix_time::seconds(kDiscoveryTimeoutSeconds),
-                    sender, ec);
+            Receive(boost::asio::buffer(buffer), boost::posix_time::seconds(kDiscoveryTimeoutSeconds), sender, ec);
         if (ec) {
             socket_.close(ignored);
             reply << ec.message();
@@ -122,11 +128,8 @@ std::size_t UDPSender::SendAndReceive(const std::string& request, std::ostream& 
     return 0;
 }
 
-std::size_t UDPSender::Receive(const boost::asio::mutable_buffer& buffer,
-                               boost::posix_time::time_duration timeout,
-                               boost::asio::ip::udp::endpoint& sender,
-                               boost::system::error_code& ec)
-{
+std::size_t UDPSender::Receive(const boost::asio::mutable_buffer& buffer, boost::posix_time::time_duration timeout,
+                               boost::asio::ip::udp::endpoint& sender, boost::system::error_code& ec) {
     deadline_.expires_from_now(timeout);
 
     ec = boost::asio::error::would_block;
@@ -136,10 +139,8 @@ std::size_t UDPSender::Receive(const boost::asio::mutable_buffer& buffer,
     // the buffer holds only its start, so that an oversized reply is seen
     // as the error it is instead of being cut silently.
     socket_.async_receive_from(boost::asio::buffer(buffer), sender, MSG_TRUNC,
-                               boost::bind(&UDPSender::HandleReceive,
-                                           boost::asio::placeholders::error,
-                                           boost::asio::placeholders::bytes_transferred,
-                                           &ec, &length));
+                               boost::bind(&UDPSender::HandleReceive, boost::asio::placeholders::error,
+                                           boost::asio::placeholders::bytes_transferred, &ec, &length));
 
     do {
         if (io_.run_one() == 0) {
@@ -157,8 +158,7 @@ std::size_t UDPSender::Receive(const boost::asio::mutable_buffer& buffer,
     return length;
 }
 
-void UDPSender::CheckDeadline()
-{
+void UDPSender::CheckDeadline() {
     if (deadline_.expires_at() <= boost::asio::deadline_timer::traits_type::now()) {
         boost::system::error_code ignored;
         socket_.cancel(ignored);
@@ -167,9 +167,8 @@ void UDPSender::CheckDeadline()
     deadline_.async_wait(boost::bind(&UDPSender::CheckDeadline, this));
 }
 
-void UDPSender::HandleReceive(const boost::system::error_code& ec, std::size_t length,
-                              boost::system::error_code* outEc, std::size_t* outLength)
-{
+void UDPSender::HandleReceive(const boost::system::error_code& ec, std::size_t length, boost::system::error_code* outEc,
+                              std::size_t* outLength) {
     *outEc = ec;
     *outLength = length;
 }

@@ -26,20 +26,16 @@ public:
     // the reply up to its first NUL to `reply`, or the failure's text.  Sets
     // `serverAddress` to the sender's dotted-decimal address when a datagram
     // arrived, and leaves it unchanged otherwise.  Never throws.
-    std::size_t Send(const std::string& request, std::ostream& reply,
-                     std::string& serverAddress);
+    std::size_t Send(const std::string& request, std::ostream& reply, std::string& serverAddress);
 
 private:
-    std::size_t SendAndReceive(const std::string& request, std::ostream& reply,
-                               const boost::asio::ip::address& group,
+    std::size_t SendAndReceive(const std::string& request, std::ostream& reply, const boost::asio::ip::address& group,
                                std::string& serverAddress);
-    std::size_t Receive(const boost::asio::mutable_buffer& buffer,
-                        boost::posix_time::time_duration timeout,
-                        boost::asio::ip::udp::endpoint& sender,
-                        boost::system::error_code& ec);
+    std::size_t Receive(const boost::asio::mutable_buffer& buffer, boost::posix_time::time_duration timeout,
+                        boost::asio::ip::udp::endpoint& sender, boost::system::error_code& ec);
     void CheckDeadline();
-    static void HandleReceive(const boost::system::error_code& ec, std::size_t length,
-                              boost::system::error_code* outEc, std::size_t* outLength);
+    static void HandleReceive(const boost::system::error_code& ec, std::size_t length, boost::system::error_code* outEc,
+                              std::size_t* outLength);
 
     boost::asio::io_service io_;
     boost::asio::ip::udp::socket socket_;

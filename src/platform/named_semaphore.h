@@ -51,8 +51,8 @@ std::string NamedSemaphoreSystemName(const std::string& name);
 
 // Creates a semaphore with the given counts (1 <= maximum, initial <=
 // maximum).  On kOk *handle is the new handle; otherwise it is null.
-SemaphoreResult CreateNamedSemaphore(const std::string& name, unsigned initialCount,
-                                     unsigned maximumCount, NamedSemaphore** handle);
+SemaphoreResult CreateNamedSemaphore(const std::string& name, unsigned initialCount, unsigned maximumCount,
+                                     NamedSemaphore** handle);
 
 // Opens the live semaphore of that name.  On kOk *handle is a new handle;
 // otherwise it is null.

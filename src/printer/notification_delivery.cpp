@@ -22,10 +22,10 @@ namespace {
 
 // All of these are trivially destructible, so they stay usable by a thread
 // that still runs while the process's static objects are destroyed.
-std::atomic<bool> gClosing{false};      // exit has begun
-std::atomic<int> gBusy{0};              // counted pieces of work running
-std::atomic<bool> gKeepPrinters{false}; // past the exit wait: printers are kept, not released
-std::atomic<int> gReleasing{0};         // delivery threads releasing their printer now
+std::atomic<bool> gClosing{false};       // exit has begun
+std::atomic<int> gBusy{0};               // counted pieces of work running
+std::atomic<bool> gKeepPrinters{false};  // past the exit wait: printers are kept, not released
+std::atomic<int> gReleasing{0};          // delivery threads releasing their printer now
 thread_local bool tDeliveryThread = false;
 
 // Printers kept by delivery threads that ended after the exit wait.  The

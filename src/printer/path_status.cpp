@@ -4,9 +4,7 @@
 
 namespace {
 
-bool MeansMissing(int error) {
-    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == EINVAL;
-}
+bool MeansMissing(int error) { return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == EINVAL; }
 
 }  // namespace
 

@@ -12,10 +12,10 @@ class PseudoPrinter;
 struct PrinterInfo {
     std::string queueName;
     std::string IP;
-    std::string serial;         // empty for an uploaded package file
+    std::string serial;  // empty for an uploaded package file
     std::string modelName;
     std::string firm;
-    std::string id;             // parse id of an uploaded package file
+    std::string id;  // parse id of an uploaded package file
     std::string serverAddress;
     int serverPort = 0;
 };

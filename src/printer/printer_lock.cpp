@@ -32,9 +32,7 @@ std::wstring Utf8ToWideWithFallback(const std::string& text, const std::wstring&
     return wide;
 }
 
-std::wstring LockName(const std::string& serial) {
-    return kLockNamePrefix + Utf8ToWideWithFallback(serial, L"?");
-}
+std::wstring LockName(const std::string& serial) { return kLockNamePrefix + Utf8ToWideWithFallback(serial, L"?"); }
 
 bool ParseAttributeWord(const std::string& body, unsigned int& word) {
     std::size_t i = 0;
@@ -77,20 +75,19 @@ PrinterLock::~PrinterLock() {
 
 void PrinterLock::Create() {
     platform::NamedSemaphore* semaphore = nullptr;
-    switch (platform::CreateNamedSemaphore(WideToUtf8(pimpl_->name_), kLockSlotCount,
-                                           kLockSlotCount, &semaphore)) {
-    case platform::SemaphoreResult::kOk:
-        pimpl_->semaphore_ = semaphore;
-        status_ = kPrnNoError;
-        break;
-    case platform::SemaphoreResult::kAlreadyExists:
-        // The name belongs to another lock, here or in another process; it
-        // is left untouched.
-        status_ = kPrnErrorAlreadyExists;
-        break;
-    default:
-        status_ = kPrnErrorUnexpected;
-        break;
+    switch (platform::CreateNamedSemaphore(WideToUtf8(pimpl_->name_), kLockSlotCount, kLockSlotCount, &semaphore)) {
+        case platform::SemaphoreResult::kOk:
+            pimpl_->semaphore_ = semaphore;
+            status_ = kPrnNoError;
+            break;
+        case platform::SemaphoreResult::kAlreadyExists:
+            // The name belongs to another lock, here or in another process; it
+            // is left untouched.
+            status_ = kPrnErrorAlreadyExists;
+            break;
+        default:
+            status_ = kPrnErrorUnexpected;
+            break;
     }
 }
 
@@ -105,8 +102,7 @@ void PrinterLock::Drain() {
             return;
         }
     }
-    status_ = platform::ReleaseNamedSemaphore(pimpl_->semaphore_, kLockSlotCount) ==
-                      platform::SemaphoreResult::kOk
+    status_ = platform::ReleaseNamedSemaphore(pimpl_->semaphore_, kLockSlotCount) == platform::SemaphoreResult::kOk
                   ? kPrnNoError
                   : kPrnErrorUnexpected;
 }

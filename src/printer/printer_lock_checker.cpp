@@ -14,8 +14,7 @@ public:
     std::wstring name_;
 };
 
-PrinterLockChecker::PrinterLockChecker(const std::string& serial)
-    : serial_(serial), locked_(false) {
+PrinterLockChecker::PrinterLockChecker(const std::string& serial) : serial_(serial), locked_(false) {
     pimpl_.reset(new (std::nothrow) Pimpl);
     if (!pimpl_) throw std::bad_alloc();
     pimpl_->name_ = LockName(serial_);

@@ -18,9 +18,7 @@ boost::once_flag gOnceInitFlag = BOOST_ONCE_INIT;
 
 }  // namespace
 
-bool MatchIP(const boost::shared_ptr<PseudoPrinter>& entry, const std::string& key) {
-    return entry->Info().IP == key;
-}
+bool MatchIP(const boost::shared_ptr<PseudoPrinter>& entry, const std::string& key) { return entry->Info().IP == key; }
 
 bool MatchQueueName(const boost::shared_ptr<PseudoPrinter>& entry, const std::string& key) {
     return entry->Info().queueName == key;
@@ -32,14 +30,14 @@ bool MatchSerial(const boost::shared_ptr<PseudoPrinter>& entry, const std::strin
 
 PrinterMatch MatchFor(int openType) {
     switch (openType) {
-    case kOpenTypeIP:
-        return &MatchIP;
-    case kOpenTypeQueueName:
-        return &MatchQueueName;
-    case kOpenTypeSerial:
-        return &MatchSerial;
-    default:
-        return nullptr;
+        case kOpenTypeIP:
+            return &MatchIP;
+        case kOpenTypeQueueName:
+            return &MatchQueueName;
+        case kOpenTypeSerial:
+            return &MatchSerial;
+        default:
+            return nullptr;
     }
 }
 

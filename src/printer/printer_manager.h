@@ -53,7 +53,7 @@ public:
     static PrinterQueryResult QueryPrinter(const std::string& key, int openType);
 
 private:
-    boost::mutex mutex_;                                     // guards printers_
+    boost::mutex mutex_;                                       // guards printers_
     std::vector<boost::shared_ptr<PseudoPrinter> > printers_;  // handle h is entry h - 1
 };
 
@@ -76,6 +76,8 @@ std::string MakeDiscoveryRequest(const std::string* key);
 // below 0x20 as \u00XX, every other byte unchanged.
 std::string EscapeJsonString(const std::string& text);
 
-namespace picojson { class value; }
+namespace picojson {
+class value;
+}
 // True when record is a JSON object whose member name is a string equal to expected.
 bool MatchJsonMember(const picojson::value& record, const std::string& name, const std::string& expected);

@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include <picojson.h>
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 #include <boost/system/error_code.hpp>
-#include <picojson.h>
 
 #include "net/http_receiver.h"
 #include "net/rest_api.h"
@@ -71,12 +71,12 @@ int PseudoPrinterManager::OpenFileImpl(const char* path) {
         boost::filesystem::file_status fileStatus;
         boost::system::error_code error;
         switch (CheckPathStatus(file, fileStatus, error)) {
-        case PathState::kMissing:
-            return kPrnErrorFileNotFound;
-        case PathState::kRefused:
-            return kPrnErrorUnexpected;
-        case PathState::kExists:
-            break;
+            case PathState::kMissing:
+                return kPrnErrorFileNotFound;
+            case PathState::kRefused:
+                return kPrnErrorUnexpected;
+            case PathState::kExists:
+                break;
         }
 
         // No library lock from here to the append: discovery and upload may

@@ -47,8 +47,7 @@ int PseudoPrinter::Deactivate() {
         }
         // Without any printer mutex: the last stop waits for the listener's
         // worker, which may be waiting for the manager inside the callback.
-        if (stopListener && !UDPReceiverSingleton::is_destroyed())
-            UDPReceiverSingleton::get_mutable_instance().Stop();
+        if (stopListener && !UDPReceiverSingleton::is_destroyed()) UDPReceiverSingleton::get_mutable_instance().Stop();
     } catch (...) {
     }
     return kPrnNoError;

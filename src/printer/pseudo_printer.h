@@ -103,13 +103,13 @@ private:
     // Guarded by activeMutex_.
     bool listening_ = false;
 
-    boost::mutex mediaMutex_;          // guards media_ and every media download
+    boost::mutex mediaMutex_;  // guards media_ and every media download
     boost::shared_ptr<MediaData> media_;
 
     mutable boost::mutex receiversMutex_;  // guards receivers_
     ReceiverMap receivers_;
 
-    boost::mutex lockMutex_;           // guards lock_; stands alone in the lock order
+    boost::mutex lockMutex_;  // guards lock_; stands alone in the lock order
     boost::shared_ptr<PrinterLock> lock_;
 };
 

@@ -45,12 +45,12 @@ bool ExistsAsNonDirectory(const fs::path& folder) {
     fs::file_status st;
     boost::system::error_code error;
     switch (CheckPathStatus(folder, st, error)) {
-    case PathState::kMissing:
-        return false;
-    case PathState::kRefused:
-        throw fs::filesystem_error("status", folder, error);
-    case PathState::kExists:
-        break;
+        case PathState::kMissing:
+            return false;
+        case PathState::kRefused:
+            throw fs::filesystem_error("status", folder, error);
+        case PathState::kExists:
+            break;
     }
     return !fs::is_directory(st);
 }

@@ -31,8 +31,8 @@ AttributesResult PseudoPrinter::GetAttributes() const {
     std::ostringstream headers;
     std::ostringstream body;
     const std::map<std::string, std::string> noQuery;
-    const int status = HttpReceiver().Get(info_.serverAddress, info_.serverPort,
-                                          PrinterAttributesPath(info_.serial), noQuery, headers, body);
+    const int status = HttpReceiver().Get(info_.serverAddress, info_.serverPort, PrinterAttributesPath(info_.serial),
+                                          noQuery, headers, body);
     if (status == 200) {
         unsigned int word = 0;
         if (!ParseAttributeWord(body.str(), word)) word = 0;

@@ -43,12 +43,12 @@ picojson::value ParseJson(const std::string& text) {
 // The record member compared with the key of an open type.
 const std::string& KeyMemberFor(int openType) {
     switch (openType) {
-    case kOpenTypeIP:
-        return kIPKey;
-    case kOpenTypeQueueName:
-        return kQueueNameKey;
-    default:
-        return kSerialKey;
+        case kOpenTypeIP:
+            return kIPKey;
+        case kOpenTypeQueueName:
+            return kQueueNameKey;
+        default:
+            return kSerialKey;
     }
 }
 
@@ -177,8 +177,8 @@ PrinterQueryResult PseudoPrinterManager::QueryPrinter(const std::string& key, in
     std::ostringstream headers;
     std::ostringstream body;
     HttpReceiver http;
-    const int status =
-        http.Get(info.serverAddress, info.serverPort, kPrintersPath, std::map<std::string, std::string>(), headers, body);
+    const int status = http.Get(info.serverAddress, info.serverPort, kPrintersPath,
+                                std::map<std::string, std::string>(), headers, body);
     if (status != 200) return notFound;
 
     const picojson::value list = ParseJson(body.str());

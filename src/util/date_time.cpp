@@ -16,8 +16,7 @@ DateTime DateTime::Now() { return DateTime(platform::LocalTimeNow()); }
 
 std::string DateTime::ToString() const {
     char buf[24];
-    std::snprintf(buf, sizeof buf, "%02d%s%02d%s%02d %02d:%02d:%02d", year, "/", month, "/", day,
-                  hour, minute, second);
+    std::snprintf(buf, sizeof buf, "%02d%s%02d%s%02d %02d:%02d:%02d", year, "/", month, "/", day, hour, minute, second);
     return buf;
 }
 

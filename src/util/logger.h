@@ -49,8 +49,7 @@ void DeleteLoggerAtExit();
 
 // The call-site pattern: the message is only formatted while logging is on.
 //   ORL_LOG("PseudoPrinter::Notify", "handle %d", handle);
-#define ORL_LOG(function, ...)                                                  \
-    do {                                                                        \
-        if (::logger::Logger* orl_log_ = ::GetLogger())                         \
-            orl_log_->Log((function), __LINE__, ::StringFormat(__VA_ARGS__));   \
-    } while (0)
+#define ORL_LOG(function, ...)                                                                                        \
+  do {                                                                                                                \
+    if (::logger::Logger* orl_log_ = ::GetLogger()) orl_log_->Log((function), __LINE__, ::StringFormat(__VA_ARGS__)); \
+  } while (0)

@@ -9,13 +9,10 @@ namespace {
 // A pointer is printed as an unsigned long; both are one machine word here.
 static_assert(sizeof(void*) == sizeof(unsigned long), "a pointer must fit an unsigned long");
 
-bool IsFlag(char c) {
-    return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0' || c == '\'' || c == 'I';
-}
+bool IsFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0' || c == '\'' || c == 'I'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLengthModifier(char c) {
-    return c == 'h' || c == 'l' || c == 'L' || c == 'q' || c == 'j' || c == 'z' || c == 'Z' ||
-           c == 't';
+    return c == 'h' || c == 'l' || c == 'L' || c == 'q' || c == 'j' || c == 'z' || c == 'Z' || c == 't';
 }
 
 // Skips "*", "*n$" or a run of digits starting at p.

@@ -30,8 +30,8 @@ TEST(PrinterConcurrency, SeveralThreadsOnSeveralPrinters) {
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
 
-    const std::vector<Lookup> lookups = {{1, 1, 204, "de"}, {1, 2, 1022, "en"}, {2, 1, 2001, ""},
-                                         {5, 2, 1015, "ja"}, {3, 1, 204, "en"}, {1, 1, 2011, ""}};
+    const std::vector<Lookup> lookups = {{1, 1, 204, "de"},  {1, 2, 1022, "en"}, {2, 1, 2001, ""},
+                                         {5, 2, 1015, "ja"}, {3, 1, 204, "en"},  {1, 1, 2011, ""}};
     // What each lookup gives when asked alone.
     std::map<std::tuple<int, int>, e2e::Text> expected;
     for (int h : {a, b})

@@ -71,18 +71,17 @@ TEST_P(DiscoveryReplyText, JudgedByTypeAndMembers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DiscoveryReplyText,
-    ::testing::Values(
-        RawCase{"Plain", "{\"Port\":", "}", true, kOpened},
-        RawCase{"FractionTruncated", "{\"XQD\":\"1.1.0\",\"Port\":", ".7}", true, kOpened},
-        RawCase{"OtherMembersIgnored", "{\"a\":[1,{}],\"Port\":", ",\"b\":null}", true, kOpened},
-        RawCase{"XqdOfAnotherTypePasses", "{\"XQD\":1.0,\"Port\":", "}", true, kOpened},
-        RawCase{"BrokenOffAfterThePort", "{\"Port\":", ",\"XQD\":", true, kOpened},
-        RawCase{"PortAsString", "{\"Port\":\"", "\"}", true, kPrnErrorServerNotFound},
-        RawCase{"NoPort", "{\"XQD\":\"1.1.0\"}", "", false, kPrnErrorServerNotFound},
-        RawCase{"NotJson", "port=", "", true, kPrnErrorServerNotFound},
-        RawCase{"Array", "[", "]", true, kPrnErrorServerNotFound},
-        RawCase{"WrongPort", "{\"Port\":1", "", true, kPrnErrorServerNotFound},
-        RawCase{"PortBeyondInt", "{\"Port\":1e300}", "", false, kPrnErrorServerNotFound}),
+    ::testing::Values(RawCase{"Plain", "{\"Port\":", "}", true, kOpened},
+                      RawCase{"FractionTruncated", "{\"XQD\":\"1.1.0\",\"Port\":", ".7}", true, kOpened},
+                      RawCase{"OtherMembersIgnored", "{\"a\":[1,{}],\"Port\":", ",\"b\":null}", true, kOpened},
+                      RawCase{"XqdOfAnotherTypePasses", "{\"XQD\":1.0,\"Port\":", "}", true, kOpened},
+                      RawCase{"BrokenOffAfterThePort", "{\"Port\":", ",\"XQD\":", true, kOpened},
+                      RawCase{"PortAsString", "{\"Port\":\"", "\"}", true, kPrnErrorServerNotFound},
+                      RawCase{"NoPort", "{\"XQD\":\"1.1.0\"}", "", false, kPrnErrorServerNotFound},
+                      RawCase{"NotJson", "port=", "", true, kPrnErrorServerNotFound},
+                      RawCase{"Array", "[", "]", true, kPrnErrorServerNotFound},
+                      RawCase{"WrongPort", "{\"Port\":1", "", true, kPrnErrorServerNotFound},
+                      RawCase{"PortBeyondInt", "{\"Port\":1e300}", "", false, kPrnErrorServerNotFound}),
     [](const ::testing::TestParamInfo<RawCase>& info) { return std::string(info.param.name); });
 
 TEST(Discovery, EveryOpenAsksAgain) {

@@ -23,13 +23,23 @@ TEST(ExportedSymbols, OnlyTheSeventeenFunctions) {
     }
     ASSERT_EQ(::pclose(nm), 0) << command;
 
-    const std::set<std::string> expected = {
-        "ORL_Open",          "ORL_OpenFile",          "ORL_Close",
-        "ORL_GetMPSList",    "ORL_GetMPSListXML",     "ORL_WriteIccProfileToFile",
-        "ORL_WriteAllIccProfilesToFile", "ORL_GetMPSData", "ORL_GetMPSDataXML",
-        "ORL_ExportTRVFile", "ORL_AddReceiver",       "ORL_RemoveReceiver",
-        "ORL_GetRawTrv",     "ORL_GetRawZel",         "ORL_StartMonitoring",
-        "ORL_StopMonitoring", "ORL_Update"};
+    const std::set<std::string> expected = {"ORL_Open",
+                                            "ORL_OpenFile",
+                                            "ORL_Close",
+                                            "ORL_GetMPSList",
+                                            "ORL_GetMPSListXML",
+                                            "ORL_WriteIccProfileToFile",
+                                            "ORL_WriteAllIccProfilesToFile",
+                                            "ORL_GetMPSData",
+                                            "ORL_GetMPSDataXML",
+                                            "ORL_ExportTRVFile",
+                                            "ORL_AddReceiver",
+                                            "ORL_RemoveReceiver",
+                                            "ORL_GetRawTrv",
+                                            "ORL_GetRawZel",
+                                            "ORL_StartMonitoring",
+                                            "ORL_StopMonitoring",
+                                            "ORL_Update"};
     EXPECT_EQ(names, expected);
 }
 

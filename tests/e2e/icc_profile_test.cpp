@@ -26,7 +26,7 @@ struct ArgCase {
     const char* folder;  // "" empty text, "file" an existing regular file, else a new folder below the scratch dir
     int bank, pmi, type;
     int expected;
-    const char* query;   // the one request sent; null: nothing sent
+    const char* query;  // the one request sent; null: nothing sent
 };
 
 void PrintTo(const ArgCase& c, std::ostream* os) { *os << c.name; }
@@ -59,8 +59,8 @@ TEST_P(IccArguments, ChecksThenOneRequest) {
     const std::string file = dir_ / "file";
     icc::WriteFile(file, "not a folder");
     const std::string folder = std::string(c.folder) == "file" ? file
-                               : *c.folder == '\0'            ? std::string()
-                                                              : dir_ / c.folder;
+                               : *c.folder == '\0'             ? std::string()
+                                                               : dir_ / c.folder;
 
     EXPECT_EQ(ORL_WriteIccProfileToFile(handle_, c.bank, c.pmi, c.type, folder.c_str()), c.expected);
 
@@ -132,7 +132,7 @@ struct ReplyCase {
     int status;
     const char* disposition;  // value of Content-Disposition; null: no header
     int expected;
-    const char* file;         // the one file written; null: none
+    const char* file;  // the one file written; null: none
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }

@@ -24,8 +24,8 @@ const std::string kList = e2e::MediaTarget(kSerialA, "format=xml&type=media");
 
 // A media list of printer A naming these banks, each with its allPmi text.
 std::string ListOf(const std::vector<std::pair<int, std::string>>& banks) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><data><count>" + std::to_string(banks.size()) +
-                      "</count>";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><data><count>" + std::to_string(banks.size()) + "</count>";
     for (const auto& b : banks)
         xml += "<cps><bankNo>" + std::to_string(b.first) + "</bankNo><allPmi>" + b.second + "</allPmi></cps>";
     return xml + "</data>";
@@ -71,11 +71,10 @@ TEST_F(IccWriteAll, WalksBanksPmisAndTypesInOrder) {
     const std::vector<std::string> generated = icc::TakeGenerated(bank1);
     ASSERT_EQ(generated.size(), 1u);  // p2-t1 has no server name
     EXPECT_EQ(bank1, (std::vector<std::string>{"VX240_GV_1440x1440_16p.icc", "VX240_GV_720x1080_8p.icc",
-                                        "VX240_GV_720x1080_8p_RGB.icc", "VX240_GV_720x720_4p.icc"}));
+                                               "VX240_GV_720x1080_8p_RGB.icc", "VX240_GV_720x720_4p.icc"}));
     EXPECT_EQ(icc::ReadFile(folder_ / "1" / generated[0]), icc::SampleProfile(kSerialA, 1, "p2-t1.icc"));
-    EXPECT_EQ(Names(folder_ / "2"),
-              (std::vector<std::string>{"VX240_BL_720x1080_8p.icc", "VX240_BL_720x1440_12p_W.icc",
-                                        "VX240_BL_720x1440_12p_W_RGB.icc"}));
+    EXPECT_EQ(Names(folder_ / "2"), (std::vector<std::string>{"VX240_BL_720x1080_8p.icc", "VX240_BL_720x1440_12p_W.icc",
+                                                              "VX240_BL_720x1440_12p_W_RGB.icc"}));
     EXPECT_EQ(icc::ReadFile(folder_ / "2/VX240_BL_720x1440_12p_W.icc"),
               icc::SampleProfile(kSerialA, 2, "p4-t0_VX240_BL_720x1440_12p_W.icc"));
     EXPECT_TRUE(Names(folder_ / "5").empty());  // a bank without profiles still gets its folder
@@ -193,10 +192,10 @@ TEST(IccWriteAllPackage, Bank0WithoutBankKey) {
     const std::vector<orltest::LoggedRequest> log = server.RequestLog();
     std::vector<std::string> queries;
     for (const orltest::LoggedRequest& r : log) queries.push_back(r.query);
-    EXPECT_EQ(queries, (std::vector<std::string>{"format=xml&type=media", "pmi=1&profile_type=0&type=icc",
-                                                 "pmi=1&profile_type=1&type=icc", "pmi=2&profile_type=0&type=icc",
-                                                 "pmi=2&profile_type=1&type=icc", IccQuery(1, 1, 0),
-                                                 IccQuery(1, 1, 1)}));
+    EXPECT_EQ(queries,
+              (std::vector<std::string>{"format=xml&type=media", "pmi=1&profile_type=0&type=icc",
+                                        "pmi=1&profile_type=1&type=icc", "pmi=2&profile_type=0&type=icc",
+                                        "pmi=2&profile_type=1&type=icc", IccQuery(1, 1, 0), IccQuery(1, 1, 1)}));
     std::vector<std::string> bank0 = Names(dir / "pkg/0");
     EXPECT_EQ(icc::TakeGenerated(bank0).size(), 1u);  // p2-t0 has no server name
     EXPECT_EQ(bank0, std::vector<std::string>{"PKG_PO_720x1080_8p.icc"});
@@ -232,7 +231,7 @@ TEST(IccConcurrency, WriteAllHoldsTheMediaLockSingleProfilesDoNot) {
     const std::vector<std::string> targets = e2e::Targets(server);
     ASSERT_GE(targets.size(), 15u);
     EXPECT_EQ(targets[1], e2e::MediaTarget(kSerialA, IccQuery(1, 1, 0)));
-    EXPECT_EQ(targets[2], e2e::MediaTarget(kSerialA, IccQuery(2, 1, 0)));  // during the walk
+    EXPECT_EQ(targets[2], e2e::MediaTarget(kSerialA, IccQuery(2, 1, 0)));   // during the walk
     EXPECT_EQ(targets[13], e2e::MediaTarget(kSerialA, IccQuery(5, 2, 1)));  // the walk's last
     EXPECT_EQ(targets.back(), e2e::MediaTarget(kSerialA, "bank=1&format=xml&type=media"));
     EXPECT_EQ(icc::ReadFile(dir / "all/1/slow.icc"), "s");

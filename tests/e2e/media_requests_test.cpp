@@ -49,7 +49,8 @@ TEST_F(MediaRequests, TypeFollowsTheItemId) {
     EXPECT_EQ(e2e::DataText(handle_, 2, 1, 2001).rc, kPrnNoError);
     EXPECT_EQ(e2e::DataText(handle_, 2, 1, 204).rc, kPrnNoError);
     EXPECT_EQ(e2e::DataText(handle_, -3, 1, 204).rc, kPrnErrorRequestFailed);  // sent all the same
-    EXPECT_EQ(Targets(server_), (std::vector<std::string>{kList, Bank(2, "mecha"), Bank(2, "media"), Bank(-3, "media")}));
+    EXPECT_EQ(Targets(server_),
+              (std::vector<std::string>{kList, Bank(2, "mecha"), Bank(2, "media"), Bank(-3, "media")}));
 }
 
 TEST_F(MediaRequests, XmlTypeOtherThanOneAsksForMechaButIsKeptApart) {
@@ -59,7 +60,8 @@ TEST_F(MediaRequests, XmlTypeOtherThanOneAsksForMechaButIsKeptApart) {
     EXPECT_EQ(e2e::DataXml(handle_, 1, 2).value, seven.value);
     EXPECT_EQ(e2e::DataXml(handle_, 1, 1).value, orltest::ReadSampleFile("printers/VX2400117/bank1/media.xml"));
     EXPECT_EQ(e2e::DataXml(handle_, 1, 7).rc, kPrnNoError);  // still fresh: no request
-    EXPECT_EQ(Targets(server_), (std::vector<std::string>{kList, Bank(1, "mecha"), Bank(1, "mecha"), Bank(1, "media")}));
+    EXPECT_EQ(Targets(server_),
+              (std::vector<std::string>{kList, Bank(1, "mecha"), Bank(1, "mecha"), Bank(1, "media")}));
     EXPECT_EQ(e2e::ListXml(handle_).value, orltest::ReadSampleFile("printers/VX2400117/media.xml"));
 }
 
@@ -72,10 +74,10 @@ TEST_F(MediaRequests, UnknownIdsSendNothing) {
 }
 
 TEST_F(MediaRequests, MissingValuesAndDocuments) {
-    EXPECT_EQ(e2e::ListText(handle_, 3).value, "3");                      // the list's own count
-    EXPECT_EQ(e2e::ListText(handle_, 204).rc, kPrnErrorRequestFailed);     // no MediaName in the list
+    EXPECT_EQ(e2e::ListText(handle_, 3).value, "3");                                    // the list's own count
+    EXPECT_EQ(e2e::ListText(handle_, 204).rc, kPrnErrorRequestFailed);                  // no MediaName in the list
     EXPECT_EQ(e2e::ListText(handle_, 0, "en").value, e2e::ListText(handle_, 0).value);  // "data" itself
-    EXPECT_EQ(e2e::DataText(handle_, 9, 1, 204).rc, kPrnErrorRequestFailed);  // no bank 9
+    EXPECT_EQ(e2e::DataText(handle_, 9, 1, 204).rc, kPrnErrorRequestFailed);            // no bank 9
     EXPECT_EQ(e2e::DataXml(handle_, 9, 2).rc, kPrnErrorRequestFailed);
 }
 

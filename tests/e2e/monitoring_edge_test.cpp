@@ -29,40 +29,40 @@ int RawHolder(ForkedChild& self, const std::string& name) {
     sem_t* s = SEM_FAILED;
     for (;;) {
         switch (self.Receive()) {
-        case 'o':  // open the existing semaphore
-            s = ::sem_open(name.c_str(), 0);
-            self.Send(s == SEM_FAILED ? 'n' : 'y');
-            break;
-        case 'O':  // open, creating it when missing
-            s = ::sem_open(name.c_str(), O_CREAT, 0666, 4);
-            self.Send(s == SEM_FAILED ? 'n' : 'y');
-            break;
-        case 'x':  // create, failing when it exists
-            s = ::sem_open(name.c_str(), O_CREAT | O_EXCL, 0666, 4);
-            self.Send(s == SEM_FAILED ? 'n' : 'y');
-            break;
-        case 'v': {  // the count, as a digit
-            int value = -1;
-            ::sem_getvalue(s, &value);
-            self.Send(static_cast<char>('0' + value));
-            break;
-        }
-        case 'w':
-            self.Send(::sem_wait(s) == 0 ? 'h' : 'n');
-            break;
-        case 'p':
-            self.Send(::sem_post(s) == 0 ? 'r' : 'n');
-            break;
-        case 'c':
-            ::sem_close(s);
-            s = SEM_FAILED;
-            self.Send('c');
-            break;
-        case 'u':
-            self.Send(::sem_unlink(name.c_str()) == 0 ? 'u' : 'n');
-            break;
-        default:
-            return 0;
+            case 'o':  // open the existing semaphore
+                s = ::sem_open(name.c_str(), 0);
+                self.Send(s == SEM_FAILED ? 'n' : 'y');
+                break;
+            case 'O':  // open, creating it when missing
+                s = ::sem_open(name.c_str(), O_CREAT, 0666, 4);
+                self.Send(s == SEM_FAILED ? 'n' : 'y');
+                break;
+            case 'x':  // create, failing when it exists
+                s = ::sem_open(name.c_str(), O_CREAT | O_EXCL, 0666, 4);
+                self.Send(s == SEM_FAILED ? 'n' : 'y');
+                break;
+            case 'v': {  // the count, as a digit
+                int value = -1;
+                ::sem_getvalue(s, &value);
+                self.Send(static_cast<char>('0' + value));
+                break;
+            }
+            case 'w':
+                self.Send(::sem_wait(s) == 0 ? 'h' : 'n');
+                break;
+            case 'p':
+                self.Send(::sem_post(s) == 0 ? 'r' : 'n');
+                break;
+            case 'c':
+                ::sem_close(s);
+                s = SEM_FAILED;
+                self.Send('c');
+                break;
+            case 'u':
+                self.Send(::sem_unlink(name.c_str()) == 0 ? 'u' : 'n');
+                break;
+            default:
+                return 0;
         }
     }
 }

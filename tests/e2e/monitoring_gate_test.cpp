@@ -57,18 +57,17 @@ TEST_P(MonitoringGate, DecidesEveryMonitoringCall) {
     EXPECT_FALSE(server_.SemaphoreExists());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AttributeReplies, MonitoringGate,
-    ::testing::Values(GateCase{"LockedAndMonitorable", 200, "48", kPrnNoError},
-                      GateCase{"Monitorable", 200, "32", kPrnNoError},
-                      GateCase{"SpacesAndTrailingText", 200, " \t\r\n33 words", kPrnNoError},
-                      GateCase{"LockedOnly", 200, "16", kPrnErrorNotSupported},
-                      GateCase{"NotANumber", 200, "x32", kPrnErrorNotSupported},
-                      GateCase{"Empty", 200, "", kPrnErrorNotSupported},
-                      GateCase{"Beyond32Bits", 200, "4294967344", kPrnErrorNotSupported},
-                      GateCase{"NotFound", 404, "32", kPrnErrorNotSupported},
-                      GateCase{"ServerError", 500, "32", kPrnErrorNotSupported}),
-    [](const ::testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AttributeReplies, MonitoringGate,
+                         ::testing::Values(GateCase{"LockedAndMonitorable", 200, "48", kPrnNoError},
+                                           GateCase{"Monitorable", 200, "32", kPrnNoError},
+                                           GateCase{"SpacesAndTrailingText", 200, " \t\r\n33 words", kPrnNoError},
+                                           GateCase{"LockedOnly", 200, "16", kPrnErrorNotSupported},
+                                           GateCase{"NotANumber", 200, "x32", kPrnErrorNotSupported},
+                                           GateCase{"Empty", 200, "", kPrnErrorNotSupported},
+                                           GateCase{"Beyond32Bits", 200, "4294967344", kPrnErrorNotSupported},
+                                           GateCase{"NotFound", 404, "32", kPrnErrorNotSupported},
+                                           GateCase{"ServerError", 500, "32", kPrnErrorNotSupported}),
+                         [](const ::testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
 
 TEST(MonitoringGateServer, UnreachableServerGivesServerNotFoundAndKeepsTheLock) {
     e2e::MonitoringServer server;

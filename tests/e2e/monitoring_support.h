@@ -26,8 +26,8 @@ public:
         dir_ = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("orl-mon-%%%%-%%%%");
         boost::filesystem::create_directories(dir_ / "printers" / serial_);
         std::ofstream((dir_ / "printers.json").string())
-            << "{\"printers\":[{\"queueName\":\"Q-" << serial_ << "\",\"IP\":\"192.168.10.99\",\"serial\":\""
-            << serial_ << "\",\"modelName\":\"VX-240\",\"firm\":\"2.14.0\",\"attributes\":32}]}";
+            << "{\"printers\":[{\"queueName\":\"Q-" << serial_ << "\",\"IP\":\"192.168.10.99\",\"serial\":\"" << serial_
+            << "\",\"modelName\":\"VX-240\",\"firm\":\"2.14.0\",\"attributes\":32}]}";
         server_.reset(new orltest::MediaServer(Options(true)));
     }
     ~MonitoringServer() {
@@ -99,9 +99,7 @@ private:
 };
 
 // Runs one monitoring call on a thread of its own.
-inline std::future<int> CallAsync(int (*call)(int), int handle) {
-    return std::async(std::launch::async, call, handle);
-}
+inline std::future<int> CallAsync(int (*call)(int), int handle) { return std::async(std::launch::async, call, handle); }
 
 inline bool Finished(std::future<int>& f, int waitMs = 0) {
     return f.wait_for(std::chrono::milliseconds(waitMs)) == std::future_status::ready;

@@ -30,8 +30,8 @@ void ListPrinterAAt(orltest::MediaServer& server, const std::string& ip) {
     orltest::RouteReply reply;
     reply.times = 1;
     reply.headers = {"Content-Type: application/json"};
-    reply.body = std::string("{\"printers\":[{\"queueName\":\"VX-240 Moved\",\"IP\":\"") + ip +
-                 "\",\"serial\":\"" + kSerialA + "\",\"modelName\":\"VX-240\",\"firm\":\"2.14.0\"}]}";
+    reply.body = std::string("{\"printers\":[{\"queueName\":\"VX-240 Moved\",\"IP\":\"") + ip + "\",\"serial\":\"" +
+                 kSerialA + "\",\"modelName\":\"VX-240\",\"firm\":\"2.14.0\"}]}";
     server.OverrideRoute("/api/v1/printers", reply);
 }
 

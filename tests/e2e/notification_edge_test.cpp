@@ -36,8 +36,7 @@ TEST(NotificationEdge, ReceiverThatThrowsDoesNotStopTheOthers) {
     server.SendNotification(orltest::Notification::UpdatedMedia(orltest::kSerialA, "2"));
     // Both receivers, whichever comes first, for both notifications.
     ASSERT_TRUE(ThrowCalls().WaitForCount(4));
-    for (const char* value : {"1", "2"})
-        EXPECT_EQ(ThrowCalls().Where(ForUpdated(value)).size(), 2u) << value;
+    for (const char* value : {"1", "2"}) EXPECT_EQ(ThrowCalls().Where(ForUpdated(value)).size(), 2u) << value;
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
-#include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
 #include "e2e/notification_support.h"
@@ -95,30 +95,24 @@ TEST_P(NotificationPayload, ReachesTheReceiverAsExpected) {
     const std::string log = LogText(drive_);
     EXPECT_EQ(Count(log, "\tPseudoPrinter::Notify:"), 1u) << log;
     const std::string text = c.delivered ? c.xml : UpdatedText("sentinel");
-    EXPECT_NE(log.find(std::string("\tnotify from ") + kSerialA + "@127.0.0.1\r\n" + text + "\r\n"),
-              std::string::npos)
+    EXPECT_NE(log.find(std::string("\tnotify from ") + kSerialA + "@127.0.0.1\r\n" + text + "\r\n"), std::string::npos)
         << log;
 }
 
 const PayloadCase kPayloadCases[] = {
-    {"UpdatedMediaNo", OfA("<updatedMediaNo>12</updatedMediaNo>"), true, kNotifyUpdatedMediaNo,
-     UpdatedText("12")},
-    {"CurrentBankNoLeadingZero", OfA("<currentBankNo>03</currentBankNo>"), true, kNotifyCurrentBankNo,
-     BankText("3")},
-    {"CurrentBankNoFraction", OfA("<currentBankNo>2.5</currentBankNo>"), true, kNotifyCurrentBankNo,
-     BankText("2.5")},
+    {"UpdatedMediaNo", OfA("<updatedMediaNo>12</updatedMediaNo>"), true, kNotifyUpdatedMediaNo, UpdatedText("12")},
+    {"CurrentBankNoLeadingZero", OfA("<currentBankNo>03</currentBankNo>"), true, kNotifyCurrentBankNo, BankText("3")},
+    {"CurrentBankNoFraction", OfA("<currentBankNo>2.5</currentBankNo>"), true, kNotifyCurrentBankNo, BankText("2.5")},
     {"CurrentBankNoSignAndPoint", OfA("<currentBankNo>+3.0</currentBankNo>"), true, kNotifyCurrentBankNo,
      BankText("3")},
     {"CurrentBankNoSpacesTrimmed", OfA("<currentBankNo> 4 </currentBankNo>"), true, kNotifyCurrentBankNo,
      BankText("4")},
     {"CurrentBankNoSixDigits", OfA("<currentBankNo>1234567</currentBankNo>"), true, kNotifyCurrentBankNo,
      BankText("1.23457e+06")},
-    {"CurrentBankNoNegative", OfA("<currentBankNo>-2</currentBankNo>"), true, kNotifyCurrentBankNo,
-     BankText("-2")},
+    {"CurrentBankNoNegative", OfA("<currentBankNo>-2</currentBankNo>"), true, kNotifyCurrentBankNo, BankText("-2")},
     {"BothValuesTakeUpdatedMediaNo", OfA("<currentBankNo>4</currentBankNo><updatedMediaNo>7</updatedMediaNo>"), true,
      kNotifyUpdatedMediaNo, UpdatedText("7")},
-    {"EmptyUpdatedMediaNo", OfA("<updatedMediaNo></updatedMediaNo>"), true, kNotifyUpdatedMediaNo,
-     UpdatedText("")},
+    {"EmptyUpdatedMediaNo", OfA("<updatedMediaNo></updatedMediaNo>"), true, kNotifyUpdatedMediaNo, UpdatedText("")},
     {"CurrentBankNoNotANumber", OfA("<currentBankNo>x3</currentBankNo>"), true, kNotifyUpdatedMediaNo, ""},
     {"CurrentBankNoTrailingText", OfA("<currentBankNo>3 banks</currentBankNo>"), true, kNotifyUpdatedMediaNo, ""},
     {"CurrentBankNoHexadecimal", OfA("<currentBankNo>0x10</currentBankNo>"), true, kNotifyUpdatedMediaNo, ""},
@@ -130,13 +124,13 @@ const PayloadCase kPayloadCases[] = {
     {"TextEndsAtTheFirstNul", OfA("<updatedMediaNo>5</updatedMediaNo>") + std::string(1, '\0') + "<garbage", true,
      kNotifyUpdatedMediaNo, UpdatedText("5")},
     {"NoSerial", kXmlHead + "<data><updatedMediaNo>1</updatedMediaNo></data>", false, 0, ""},
-    {"SerialOutsideData", kXmlHead + "<other><serial>" + std::string(kSerialA) +
-                              "</serial><updatedMediaNo>1</updatedMediaNo></other>",
+    {"SerialOutsideData",
+     kXmlHead + "<other><serial>" + std::string(kSerialA) + "</serial><updatedMediaNo>1</updatedMediaNo></other>",
      false, 0, ""},
-    {"UnknownSerial", kXmlHead + "<data><serial>NOPE</serial><updatedMediaNo>1</updatedMediaNo></data>", false, 0,
-     ""},
-    {"SerialOfAPrinterNotOpened", kXmlHead + "<data><serial>" + std::string(orltest::kSerialB) +
-                                      "</serial><updatedMediaNo>1</updatedMediaNo></data>",
+    {"UnknownSerial", kXmlHead + "<data><serial>NOPE</serial><updatedMediaNo>1</updatedMediaNo></data>", false, 0, ""},
+    {"SerialOfAPrinterNotOpened",
+     kXmlHead + "<data><serial>" + std::string(orltest::kSerialB) +
+         "</serial><updatedMediaNo>1</updatedMediaNo></data>",
      false, 0, ""},
     {"NotXml", "updatedMediaNo=1 serial=VX2400117", false, 0, ""},
     {"UnclosedXml", kXmlHead + "<data><serial>VX2400117</serial><updatedMediaNo>1", false, 0, ""},

@@ -86,8 +86,7 @@ private:
 // before the Sinks.
 class Sink {
 public:
-    Sink(Calls* calls, std::function<void(const Call&)> hook = nullptr)
-        : calls(calls), hook(std::move(hook)) {
+    Sink(Calls* calls, std::function<void(const Call&)> hook = nullptr) : calls(calls), hook(std::move(hook)) {
         std::lock_guard<std::mutex> lock(Registry().mutex);
         Registry().active[this] = 0;
     }

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
+#include <boost/filesystem.hpp>
 
 #include "e2e/e2e_support.h"
 #include "support/forked_child.h"
@@ -75,9 +75,7 @@ std::string ListTarget(orltest::MediaServer& server, int handle) {
     return targets.empty() ? std::string() : targets.front();
 }
 
-std::string ParseTarget(const std::string& id, const std::string& query) {
-    return kParsePath + "/" + id + "?" + query;
-}
+std::string ParseTarget(const std::string& id, const std::string& query) { return kParsePath + "/" + id + "?" + query; }
 
 // The parse id of a media-list target ("" when it names no parse path).
 std::string ParseIdOf(const std::string& target) {
@@ -103,10 +101,9 @@ TEST_F(OpenFile, RefusedPathsSendNothing) {
 TEST_F(OpenFile, MissingPathsFailBeforeAnyTraffic) {
     WriteFile(dir_.Path("plain"), "x");
     const std::vector<std::string> paths = {
-        dir_.Path("nothing.orlpkg"),
-        "",
-        dir_.Path("plain") + "/inside",          // a file on the way
-        dir_.Path(std::string(300, 'n')),        // a name longer than the file system takes
+        dir_.Path("nothing.orlpkg"), "",
+        dir_.Path("plain") + "/inside",    // a file on the way
+        dir_.Path(std::string(300, 'n')),  // a name longer than the file system takes
     };
     for (const std::string& path : paths) EXPECT_EQ(ORL_OpenFile(path.c_str()), kPrnErrorFileNotFound) << path;
     ASSERT_EQ(::symlink(dir_.Path("gone").c_str(), dir_.Path("dangling").c_str()), 0);
@@ -164,10 +161,10 @@ TEST_F(OpenFile, PathForms) {
     WriteFile(dir_.Path("sub/p\xC3\xA4ket.orlpkg"), bytes);
     ASSERT_EQ(::symlink(orltest::SamplePackagePath().c_str(), dir_.Path("link").c_str()), 0);
     const std::vector<std::string> paths = {
-        dir_.Path("sub/p\xC3\xA4ket.orlpkg"),  // UTF-8
-        dir_.Path("sub/p\xE4ket.orlpkg"),      // the same name in the ANSI code page
-        dir_.Path("sub\\p\xC3\xA4ket.orlpkg"), // "\" as separator
-        dir_.Path("link"),                     // a link is followed
+        dir_.Path("sub/p\xC3\xA4ket.orlpkg"),   // UTF-8
+        dir_.Path("sub/p\xE4ket.orlpkg"),       // the same name in the ANSI code page
+        dir_.Path("sub\\p\xC3\xA4ket.orlpkg"),  // "\" as separator
+        dir_.Path("link"),                      // a link is followed
     };
     int expected = 1;
     for (const std::string& path : paths) EXPECT_EQ(ORL_OpenFile(path.c_str()), expected++) << path;
@@ -305,29 +302,21 @@ TEST_P(UploadReply, GivesTheParseIdOrFails) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UploadReply,
     ::testing::Values(
-        ReplyCase{"Integer", 200, "{\"id\":42}", "42"},
-        ReplyCase{"FractionDropped", 200, "{\"id\":3.9}", "3"},
+        ReplyCase{"Integer", 200, "{\"id\":42}", "42"}, ReplyCase{"FractionDropped", 200, "{\"id\":3.9}", "3"},
         ReplyCase{"Exponent", 200, "{\"id\":4.2e1}", "42"},
         ReplyCase{"ExtraMembers", 200, "{\"name\":\"x\",\"id\":7,\"more\":[1,{\"id\":\"no\"}]} ", "7"},
-        ReplyCase{"Zero", 200, "{\"id\":0}", "0"},
-        ReplyCase{"MinusZero", 200, "{\"id\":-0}", "0"},
+        ReplyCase{"Zero", 200, "{\"id\":0}", "0"}, ReplyCase{"MinusZero", 200, "{\"id\":-0}", "0"},
         ReplyCase{"LargestBelow2To64", 200, "{\"id\":18446744073709549568}", "18446744073709549568"},
-        ReplyCase{"StringOfDigits", 200, "{\"id\":\"42\"}", ""},
-        ReplyCase{"EmptyBody", 200, "", ""},
-        ReplyCase{"NotJson", 200, "id=42", ""},
-        ReplyCase{"Array", 200, "[42]", ""},
+        ReplyCase{"StringOfDigits", 200, "{\"id\":\"42\"}", ""}, ReplyCase{"EmptyBody", 200, "", ""},
+        ReplyCase{"NotJson", 200, "id=42", ""}, ReplyCase{"Array", 200, "[42]", ""},
         ReplyCase{"ArrayOfObject", 200, "[{\"id\":42}]", ""},
-        ReplyCase{"NoId", 200, "{\"ID\":42,\"parse\":{\"id\":42}}", ""},
-        ReplyCase{"NullId", 200, "{\"id\":null}", ""},
-        ReplyCase{"BoolId", 200, "{\"id\":true}", ""},
-        ReplyCase{"Negative", 200, "{\"id\":-1}", ""},
+        ReplyCase{"NoId", 200, "{\"ID\":42,\"parse\":{\"id\":42}}", ""}, ReplyCase{"NullId", 200, "{\"id\":null}", ""},
+        ReplyCase{"BoolId", 200, "{\"id\":true}", ""}, ReplyCase{"Negative", 200, "{\"id\":-1}", ""},
         ReplyCase{"NegativeFraction", 200, "{\"id\":-0.5}", ""},
         ReplyCase{"TwoTo64", 200, "{\"id\":18446744073709551616}", ""},
         ReplyCase{"MaxU64ReadAsTwoTo64", 200, "{\"id\":18446744073709551615}", ""},
-        ReplyCase{"BeyondDouble", 200, "{\"id\":1e999}", ""},
-        ReplyCase{"CutAfterTheId", 200, "{\"id\":42", ""},
-        ReplyCase{"CutAfterAComma", 200, "{\"id\":42,", ""},
-        ReplyCase{"Status404", 404, "{\"id\":42}", ""},
+        ReplyCase{"BeyondDouble", 200, "{\"id\":1e999}", ""}, ReplyCase{"CutAfterTheId", 200, "{\"id\":42", ""},
+        ReplyCase{"CutAfterAComma", 200, "{\"id\":42,", ""}, ReplyCase{"Status404", 404, "{\"id\":42}", ""},
         ReplyCase{"Status500", 500, "{\"id\":42}", ""}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 

@@ -106,22 +106,24 @@ TEST_P(OpenKeys, MatchExactlyOnTheOpenTypesMember) {
         EXPECT_EQ(handle, kPrnErrorServerNotFound);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OpenKeys,
-    ::testing::Values(KeyCase{"ByIP", "192.168.10.21", kOpenTypeIP, true},
-                      KeyCase{"ByQueue", "VX-240 Hall A", kOpenTypeQueueName, true},
-                      KeyCase{"BySerial", "VX2400117", kOpenTypeSerial, true},
-                      KeyCase{"Utf8Queue", "Proof-B\xC3\xBCro", kOpenTypeQueueName, true},
-                      KeyCase{"CodePageQueue", "Proof-B\xFCro", kOpenTypeQueueName, true},
-                      KeyCase{"LetterCaseCounts", "vx2400117", kOpenTypeSerial, false},
-                      KeyCase{"NothingTrimmed", "192.168.10.21 ", kOpenTypeIP, false},
-                      KeyCase{"OtherMemberNotCompared", "VX2400117", kOpenTypeIP, false},
-                      KeyCase{"EmptyKey", "", kOpenTypeSerial, false}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OpenKeys,
+                         ::testing::Values(KeyCase{"ByIP", "192.168.10.21", kOpenTypeIP, true},
+                                           KeyCase{"ByQueue", "VX-240 Hall A", kOpenTypeQueueName, true},
+                                           KeyCase{"BySerial", "VX2400117", kOpenTypeSerial, true},
+                                           KeyCase{"Utf8Queue", "Proof-B\xC3\xBCro", kOpenTypeQueueName, true},
+                                           KeyCase{"CodePageQueue", "Proof-B\xFCro", kOpenTypeQueueName, true},
+                                           KeyCase{"LetterCaseCounts", "vx2400117", kOpenTypeSerial, false},
+                                           KeyCase{"NothingTrimmed", "192.168.10.21 ", kOpenTypeIP, false},
+                                           KeyCase{"OtherMemberNotCompared", "VX2400117", kOpenTypeIP, false},
+                                           KeyCase{"EmptyKey", "", kOpenTypeSerial, false}),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Open, DiscoveryRequestNamesTheEscapedKey) {
     ORL_Open(kSerialA, kOpenTypeSerial);
-    ORL_Open("a\"b\\c\td\x1f" "e", kOpenTypeSerial);
+    ORL_Open(
+        "a\"b\\c\td\x1f"
+        "e",
+        kOpenTypeSerial);
     ORL_Open("Proof-B\xC3\xBCro", kOpenTypeQueueName);
     const std::vector<orltest::LoggedDatagram> log = server_.DiscoveryLog();
     ASSERT_EQ(log.size(), 3u);
@@ -187,7 +189,7 @@ TEST(OpenByQueueName, AsksThisMachinesServer) {
     options.discovery = false;
     orltest::MediaServer server(options);
     e2e::DiscoveryResponder responder("{\"XQD\":\"1.1.0\",\"Port\":" + std::to_string(server.HttpPort()) + "}",
-                                   "127.0.0.2");
+                                      "127.0.0.2");
 
     // By queue name the list is asked for at 127.0.0.1, where the server is,
     // and the printer keeps that address for its media requests.

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
+#include <boost/filesystem.hpp>
 
 #include "discovery_responder.h"
 #include "e2e/e2e_support.h"
@@ -366,8 +366,8 @@ INSTANTIATE_TEST_SUITE_P(
         LangCase{"OneLetterCode", Names({{"en", "E"}, {"e", "X"}}), 204, 0, "e", 0, "X"},
         LangCase{"EmptyLeaf", Names({{"en", ""}}), 204, 0, "en", 0, ""},
         LangCase{"DeeperMatchFirst",
-                 "<data><SpecialUse><MediaName>S</MediaName></SpecialUse><MediaName>M</MediaName></data>", 204, 0,
-                 "en", 0, "S"},
+                 "<data><SpecialUse><MediaName>S</MediaName></SpecialUse><MediaName>M</MediaName></data>", 204, 0, "en",
+                 0, "S"},
         LangCase{"AttributeBeforeElement", "<data MediaName=\"A\"><MediaName>M</MediaName></data>", 204, 0, "en", 0,
                  "A"},
         LangCase{"PmiLeadingZero", Modes({{"1", "360"}, {"03", "720"}}), 1015, 3, "en", 0, "720"},
@@ -389,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(
         LangCase{"ZhTwUpper", Names({{"zh-CN", "C"}, {"zh-tw", "T"}}), 204, 0, "ZH-TW", 0, "T"},
         LangCase{"EnglishByPrefix", Names({{"fr", "F"}, {"english", "G"}}), 204, 0, "ja", 0, "G"},
         LangCase{"LangAttrOnOtherAttrs",
-                 "<data><MediaName id=\"1\" xml:lang=\"de\">D</MediaName><MediaName xml:lang=\"ja\" id=\"2\">J</MediaName></data>",
+                 "<data><MediaName id=\"1\" xml:lang=\"de\">D</MediaName><MediaName xml:lang=\"ja\" "
+                 "id=\"2\">J</MediaName></data>",
                  204, 0, "ja", 0, "J"},
         LangCase{"NoModeInfo", Names({{"en", "E"}}), 1015, 1, "en", kPrnErrorRequestFailed, ""},
         LangCase{"NoLeaf", "<data><ID>1</ID></data>", 204, 0, "en", kPrnErrorRequestFailed, ""},
@@ -524,4 +525,3 @@ TEST(KeyMatch, EscapedInTheRequestComparedUnescaped) {
 }
 
 }  // namespace
-

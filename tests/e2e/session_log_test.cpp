@@ -120,7 +120,8 @@ TEST(SessionLog, LinesOfAWholeSession) {
         {"PseudoPrinterManager::Open", "printer NOPE, open type 2"},
         {"PseudoPrinterManager::findServer",
          "error: unsupported server version. request: {\"XQD\":\"1.1.0\",\"PRN\":\"NOPE\"}, reply: "
-         "{\"XQD\":\"1.0\",\"Port\":" + port + "}"},
+         "{\"XQD\":\"1.0\",\"Port\":" +
+             port + "}"},
         {"ORL_Open", "error: -7"},
         {"PseudoPrinterManager::Open", "printer NOPE, open type 2"},
         {"PseudoPrinterManager::findServer",
@@ -145,7 +146,8 @@ TEST(SessionLog, NoServerIsLoggedAfterTheDiscoveryTimeout) {
     const std::vector<Line> lines = drive.Lines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[2].function, "PseudoPrinterManager::findServer");
-    const std::string prefix = "error: server not found. request: {\"XQD\":\"1.1.0\",\"PRN\":\"VX2400117\"}, responce: ";
+    const std::string prefix =
+        "error: server not found. request: {\"XQD\":\"1.1.0\",\"PRN\":\"VX2400117\"}, responce: ";
     EXPECT_EQ(lines[2].message.substr(0, prefix.size()), prefix);
     EXPECT_GT(lines[2].message.size(), prefix.size());  // the system's text for the cancelled receive
     EXPECT_EQ(lines[3], (Line{"ORL_Open", "error: -7"}));

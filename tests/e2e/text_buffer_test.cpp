@@ -53,17 +53,16 @@ TEST_P(TextBufferTable, Convention) {
         EXPECT_EQ(buf[0], '#');
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextBufferTable,
-    ::testing::Values(
-        BufferCase{"SizeQuery", 123, false, kPrnErrorBufferTooSmall, 7, false},
-        BufferCase{"SizeQueryIgnoresNegativeSize", -5, false, kPrnErrorBufferTooSmall, 7, false},
-        BufferCase{"ExactFit", 7, true, kPrnNoError, 7, true},
-        BufferCase{"RoomToSpare", 32, true, kPrnNoError, 32, true},
-        BufferCase{"NoRoomForTheNul", 6, true, kPrnErrorBufferTooSmall, 7, false},
-        BufferCase{"ZeroSize", 0, true, kPrnErrorBufferTooSmall, 7, false},
-        BufferCase{"NegativeSize", -1, true, kPrnErrorBufferTooSmall, 7, false}),
-    [](const ::testing::TestParamInfo<BufferCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TextBufferTable,
+                         ::testing::Values(BufferCase{"SizeQuery", 123, false, kPrnErrorBufferTooSmall, 7, false},
+                                           BufferCase{"SizeQueryIgnoresNegativeSize", -5, false,
+                                                      kPrnErrorBufferTooSmall, 7, false},
+                                           BufferCase{"ExactFit", 7, true, kPrnNoError, 7, true},
+                                           BufferCase{"RoomToSpare", 32, true, kPrnNoError, 32, true},
+                                           BufferCase{"NoRoomForTheNul", 6, true, kPrnErrorBufferTooSmall, 7, false},
+                                           BufferCase{"ZeroSize", 0, true, kPrnErrorBufferTooSmall, 7, false},
+                                           BufferCase{"NegativeSize", -1, true, kPrnErrorBufferTooSmall, 7, false}),
+                         [](const ::testing::TestParamInfo<BufferCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TextBuffer, NullSizeIsRefusedWithNothingTouched) {
     char buf[8] = "#######";

@@ -77,8 +77,7 @@ TEST(AttributedStringLanguage, ChoosesVariant) {
 }
 
 TEST(AttributedStringCache, KeyFormAndPointerIdentity) {
-    std::unique_ptr<XmlData> doc =
-        LoadXml(VariantsDocument({{"en", "Glossy"}, {"ja", "Kouta"}}));
+    std::unique_ptr<XmlData> doc = LoadXml(VariantsDocument({{"en", "Glossy"}, {"ja", "Kouta"}}));
     const std::string* first = doc->GetAttributedString("data.MediaName", "ja", 0);
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(first, doc->GetAttributedString("data.MediaName", "ja", 0));

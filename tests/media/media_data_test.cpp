@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
-#include <gtest/gtest.h>
 
 #include "media/media_data.h"
 #include "media_test_helpers.h"
@@ -31,9 +31,12 @@ TEST(MediaDataUpdate, BankIndex) {
         {"count is only a hint",
          "<count>3</count><cps><bankNo>1</bankNo><allPmi>1</allPmi></cps>"
          "<cps><bankNo>2</bankNo><allPmi>2</allPmi></cps>",
-         {1, 2}, {{0, {}}, {1, {1}}, {2, {2}}}},
+         {1, 2},
+         {{0, {}}, {1, {1}}, {2, {2}}}},
         {"count smaller than the entries",
-         "<count>1</count><cps><bankNo>1</bankNo></cps><cps><bankNo>2</bankNo></cps>", {1, 2}, {{0, {}}}},
+         "<count>1</count><cps><bankNo>1</bankNo></cps><cps><bankNo>2</bankNo></cps>",
+         {1, 2},
+         {{0, {}}}},
         {"negative count", "<count>-1</count><cps><bankNo>1</bankNo><allPmi>1</allPmi></cps>", {}, {{0, {}}}},
         {"letters in count", "<count>abc</count><cps><bankNo>1</bankNo></cps>", {}, {{0, {}}}},
         {"blank in count", "<count>1 2</count><cps><bankNo>1</bankNo></cps>", {}, {{0, {}}}},
@@ -45,30 +48,35 @@ TEST(MediaDataUpdate, BankIndex) {
         {"no count", "<cps><bankNo>5</bankNo><allPmi>7</allPmi></cps>", {5}, {{0, {}}, {5, {7}}}},
         {"one bank", "<cps><bankNo>3</bankNo><allPmi>1,2,5</allPmi></cps>", {3}, {{0, {}}, {3, {1, 2, 5}}}},
         {"entry without bankNo ignored",
-         "<cps><allPmi>1,2</allPmi></cps><cps><bankNo>2</bankNo><allPmi>4</allPmi></cps>", {2},
+         "<cps><allPmi>1,2</allPmi></cps><cps><bankNo>2</bankNo><allPmi>4</allPmi></cps>",
+         {2},
          {{0, {}}, {2, {4}}}},
         {"entry without allPmi", "<cps><bankNo>4</bankNo></cps>", {4}, {{0, {}}}},
         {"empty allPmi", "<cps><bankNo>4</bankNo><allPmi/></cps>", {4}, {{0, {}}}},
-        {"empty piece and trailing comma", "<cps><bankNo>1</bankNo><allPmi>1,,3,</allPmi></cps>", {1},
+        {"empty piece and trailing comma",
+         "<cps><bankNo>1</bankNo><allPmi>1,,3,</allPmi></cps>",
+         {1},
          {{0, {}}, {1, {1, 0, 3}}}},
-        {"bankNo without digits is bank 0", "<cps><bankNo>x</bankNo><allPmi>2,3</allPmi></cps>", {0},
-         {{0, {2, 3}}}},
+        {"bankNo without digits is bank 0", "<cps><bankNo>x</bankNo><allPmi>2,3</allPmi></cps>", {0}, {{0, {2, 3}}}},
         {"strtol-style numbers",
-         "<cps><bankNo>12abc</bankNo><allPmi>-4,+5,7x,9999999999,-9999999999</allPmi></cps>", {12},
+         "<cps><bankNo>12abc</bankNo><allPmi>-4,+5,7x,9999999999,-9999999999</allPmi></cps>",
+         {12},
          {{0, {}}, {12, {-4, 5, 7, INT_MAX, INT_MIN}}}},
         {"names compare exactly, entries only directly under data",
          "<CPS><bankNo>1</bankNo></CPS><x><cps><bankNo>2</bankNo></cps></x>"
          "<cps><BankNo>3</BankNo></cps><cps><bankNo>4</bankNo></cps>",
-         {4}, {{0, {}}}},
+         {4},
+         {{0, {}}}},
         {"duplicate banks collect their PMIs in order",
          "<cps><bankNo>2</bankNo><allPmi>5,6</allPmi></cps><cps><bankNo>1</bankNo></cps>"
          "<cps><bankNo>2</bankNo><allPmi>1</allPmi></cps>",
-         {2, 1, 2}, {{0, {}}, {2, {5, 6, 1}}}},
+         {2, 1, 2},
+         {{0, {}}, {2, {5, 6, 1}}}},
         {"first bankNo and allPmi of an entry",
-         "<cps><bankNo>1</bankNo><bankNo>2</bankNo><allPmi>3</allPmi><allPmi>4</allPmi></cps>", {1},
+         "<cps><bankNo>1</bankNo><bankNo>2</bankNo><allPmi>3</allPmi><allPmi>4</allPmi></cps>",
+         {1},
          {{0, {}}, {1, {3}}}},
-        {"other children ignored", "<Series>S</Series><cps><bankNo>1</bankNo></cps><Name>N</Name>", {1},
-         {{0, {}}}},
+        {"other children ignored", "<Series>S</Series><cps><bankNo>1</bankNo></cps><Name>N</Name>", {1}, {{0, {}}}},
     };
     for (const BankCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -26,8 +26,8 @@ inline std::unique_ptr<XmlData> LoadXml(const std::string& text) {
 class LogCapture {
 public:
     LogCapture() {
-        root_ = boost::filesystem::temp_directory_path() /
-                boost::filesystem::unique_path("orl-media-log-%%%%-%%%%-%%%%");
+        root_ =
+            boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("orl-media-log-%%%%-%%%%-%%%%");
         folder_ = root_ / "Korvan" / "vorn-api-log";
         boost::filesystem::create_directories(folder_);
         ::setenv("ORL_MDL_SYSTEM_DRIVE", root_.string().c_str(), 1);

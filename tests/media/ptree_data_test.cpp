@@ -1,8 +1,8 @@
 #include <string>
 
+#include <gtest/gtest.h>
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/property_tree/xml_parser.hpp>
-#include <gtest/gtest.h>
 
 #include "media/xml_data.h"
 #include "media_test_helpers.h"
@@ -31,11 +31,16 @@ TEST(PtreeDataLoad, BodiesWithoutElementsGiveEmptyDocument) {
 }
 
 TEST(PtreeDataLoad, LeadingByteOrderMarkIsStrippedOthersStay) {
-    const std::string body = "\xEF\xBB\xBF<data><Name>a\xEF\xBB\xBF" "b</Name></data>";
+    const std::string body =
+        "\xEF\xBB\xBF<data><Name>a\xEF\xBB\xBF"
+        "b</Name></data>";
     std::unique_ptr<XmlData> doc = LoadXml(body);
     EXPECT_EQ(body.substr(3), doc->GetXmlText());
     ASSERT_NE(nullptr, doc->Get("data.Name"));
-    EXPECT_EQ("a\xEF\xBB\xBF" "b", *doc->Get("data.Name"));
+    EXPECT_EQ(
+        "a\xEF\xBB\xBF"
+        "b",
+        *doc->Get("data.Name"));
     EXPECT_FALSE(doc->IsEmpty());
 }
 
@@ -159,8 +164,7 @@ boost::posix_time::ptime FakeNow() { return gFakeNow; }
 class PtreeDataFresh : public ::testing::Test {
 protected:
     void SetUp() override {
-        gFakeNow = boost::posix_time::ptime(boost::gregorian::date(2024, 3, 1),
-                                            boost::posix_time::hours(12));
+        gFakeNow = boost::posix_time::ptime(boost::gregorian::date(2024, 3, 1), boost::posix_time::hours(12));
         PtreeData::SetClock(&FakeNow);
     }
     void TearDown() override { PtreeData::SetClock(nullptr); }
@@ -174,10 +178,9 @@ TEST_F(PtreeDataFresh, AgeCountsInWholeMilliseconds) {
         long long ageMicros;
         bool fresh;
     } cases[] = {
-        {0, true},          {1, true},           {499999, true},     {500000, true},
-        {500900, true},     {500999, true},      {501000, false},    {501001, false},
-        {10000000, false},  {-1, true},          {-999, true},       {-1000, true},
-        {-600000, true},    {-86400000000LL, true},
+        {0, true},      {1, true},       {499999, true},  {500000, true},         {500900, true},
+        {500999, true}, {501000, false}, {501001, false}, {10000000, false},      {-1, true},
+        {-999, true},   {-1000, true},   {-600000, true}, {-86400000000LL, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ageMicros);
@@ -197,8 +200,7 @@ TEST_F(PtreeDataFresh, LoadDoesNotResetTheAge) {
 
 TEST(PtreeDataClock, DefaultClockIsTheLocalWallClock) {
     XmlData doc;
-    const boost::posix_time::time_duration skew =
-        boost::posix_time::microsec_clock::local_time() - doc.Created();
+    const boost::posix_time::time_duration skew = boost::posix_time::microsec_clock::local_time() - doc.Created();
     EXPECT_LT(skew.total_milliseconds(), 1000);
     EXPECT_TRUE(doc.IsFresh());
 }

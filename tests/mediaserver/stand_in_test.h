@@ -11,17 +11,17 @@ namespace standin {
 inline const std::string kToken = "Abcdefg";
 
 inline orltest::MediaServerOptions TokenOptions() {
-  orltest::MediaServerOptions o;
-  o.token = kToken;
-  return o;
+    orltest::MediaServerOptions o;
+    o.token = kToken;
+    return o;
 }
 
 class StandIn : public ::testing::Test {
- protected:
-  plain::Reply Get(const std::string& target) { return plain::Get(server_.HttpPort(), target, kToken); }
-  std::string MediaPath(const std::string& serial) { return "/api/v1/printers/" + serial + "/media"; }
+protected:
+    plain::Reply Get(const std::string& target) { return plain::Get(server_.HttpPort(), target, kToken); }
+    std::string MediaPath(const std::string& serial) { return "/api/v1/printers/" + serial + "/media"; }
 
-  orltest::MediaServer server_{TokenOptions()};
+    orltest::MediaServer server_{TokenOptions()};
 };
 
 }  // namespace standin

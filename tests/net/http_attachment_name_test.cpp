@@ -4,8 +4,7 @@
 
 #include "net/http_receiver.h"
 
-TEST(HttpAttachmentName, FindsTheNameOnTheFirstQualifyingLine)
-{
+TEST(HttpAttachmentName, FindsTheNameOnTheFirstQualifyingLine) {
     struct Case {
         std::string headers;
         int result;
@@ -22,7 +21,8 @@ TEST(HttpAttachmentName, FindsTheNameOnTheFirstQualifyingLine)
         {"X: attachment; filename=a\r\nContent-Disposition: x\r\n\n", -1, "<unchanged>"},
         {"attachment; filename=a Content-Disposition: attachment; filename= b.icc \t\r\n\n", 0, "b.icc"},
         {"\nContent-Disposition: attachment; filename=first\r\n"
-         "Content-Disposition: attachment; filename=second\r\n\n", 0, "first"},
+         "Content-Disposition: attachment; filename=second\r\n\n",
+         0, "first"},
         {"Content-Disposition: attachment; filename=last", 0, "last"},
         {"", -1, "<unchanged>"},
     };

@@ -28,9 +28,7 @@ struct Reply {
 };
 
 // One GET of `path` against a server playing `script` on its first connection.
-Reply Fetch(ScriptedTcpServer& server, Script script, const std::string& path = "/x",
-            const Query& query = Query())
-{
+Reply Fetch(ScriptedTcpServer& server, Script script, const std::string& path = "/x", const Query& query = Query()) {
     server.Add(std::move(script));
     std::ostringstream headers, body;
     HttpReceiver receiver;
@@ -38,13 +36,15 @@ Reply Fetch(ScriptedTcpServer& server, Script script, const std::string& path = 
     return {result, headers.str(), body.str()};
 }
 
-std::string ExpectedRequest(const std::string& target)
-{
-    return "GET " + target + " HTTP/1.1\r\n"
+std::string ExpectedRequest(const std::string& target) {
+    return "GET " + target +
+           " HTTP/1.1\r\n"
            "Host: 127.0.0.1\r\n"
            "Accept: */*\r\n"
            "User-Agent: TVC/1.0\r\n"
-           "X-KorvanSetupAgent-Token: " + AccessToken() + "\r\n"
+           "X-KorvanSetupAgent-Token: " +
+           AccessToken() +
+           "\r\n"
            "Connection: close\r\n"
            "\r\n";
 }
@@ -53,8 +53,7 @@ const char kOk[] = "HTTP/1.1 200 OK\r\n";
 
 }  // namespace
 
-TEST(HttpGet, SendsTheRequestTextByteForByte)
-{
+TEST(HttpGet, SendsTheRequestTextByteForByte) {
     struct Case {
         const char* path;
         Query query;
@@ -75,8 +74,7 @@ TEST(HttpGet, SendsTheRequestTextByteForByte)
     }
 }
 
-TEST(HttpGet, SendsTheTokenFromTheEnvironment)
-{
+TEST(HttpGet, SendsTheTokenFromTheEnvironment) {
     // The token is read once per process, so this runs in a child.
     EXPECT_EXIT(
         {
@@ -85,16 +83,14 @@ TEST(HttpGet, SendsTheTokenFromTheEnvironment)
             {
                 ScriptedTcpServer server;
                 Fetch(server, Script().Send(std::string(kOk) + "\r\n"));
-                found = server.Request().find("\r\nX-KorvanSetupAgent-Token: s3cr3tT\r\n") !=
-                        std::string::npos;
+                found = server.Request().find("\r\nX-KorvanSetupAgent-Token: s3cr3tT\r\n") != std::string::npos;
             }
             std::exit(found ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(HttpGet, UnsetTokenIsEmpty)
-{
+TEST(HttpGet, UnsetTokenIsEmpty) {
     EXPECT_EXIT(
         {
             ::unsetenv("ORL_MDL_TOKEN");
@@ -122,8 +118,7 @@ const ReplyCase kReplyCases[] = {
     {"500 as received", "HTTP/1.1 500 Oops\r\n\r\n", 500, "", ""},
     {"HTTP/1.0 accepted", "HTTP/1.0 200 OK\r\n\r\nx", 200, "\n", "x"},
     {"status line alone", "HTTP/1.1 200 OK\r\n", 200, "\n", ""},
-    {"headers and body", "HTTP/1.1 200 OK\r\nA: 1\r\nB: two\r\n\r\nxyz", 200,
-     "A: 1\r\nB: two\r\n\n", "xyz"},
+    {"headers and body", "HTTP/1.1 200 OK\r\nA: 1\r\nB: two\r\n\r\nxyz", 200, "A: 1\r\nB: two\r\n\n", "xyz"},
     {"Content-Length not consulted", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nabcdef", 200,
      "Content-Length: 2\r\n\n", "abcdef"},
     {"chunked, extension and trailer",
@@ -131,18 +126,15 @@ const ReplyCase kReplyCases[] = {
      "4\r\nabcd\r\na;name=value\r\n0123456789\r\n0\r\nTrailer: x\r\n\r\n",
      200, "transfer-encoding:chunked\r\n\n", "abcd0123456789"},
     {"chunk size with 0x prefix",
-     "HTTP/1.1 200 OK\r\nTransfer-Encoding:  CHUNKED \r\n\r\n0x3\r\nabc\r\n0X2\r\nde\r\n0\r\n\r\n",
-     200, "Transfer-Encoding:  CHUNKED \r\n\n", "abcde"},
-    {"other transfer coding is not chunked",
-     "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n3\r\nabc", 200,
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding:  CHUNKED \r\n\r\n0x3\r\nabc\r\n0X2\r\nde\r\n0\r\n\r\n", 200,
+     "Transfer-Encoding:  CHUNKED \r\n\n", "abcde"},
+    {"other transfer coding is not chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n3\r\nabc", 200,
      "Transfer-Encoding: gzip\r\n\n", "3\r\nabc"},
-    {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\ng\r\nabc\r\n0\r\n",
-     503, "Transfer-Encoding: chunked\r\n\n", ""},
-    {"chunk size beyond 32 bits",
-     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100000000\r\nabc\r\n", 503,
+    {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\ng\r\nabc\r\n0\r\n", 503,
      "Transfer-Encoding: chunked\r\n\n", ""},
-    {"short last chunk",
-     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100\r\n" + std::string(60, 'q'), 200,
+    {"chunk size beyond 32 bits", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100000000\r\nabc\r\n", 503,
+     "Transfer-Encoding: chunked\r\n\n", ""},
+    {"short last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100\r\n" + std::string(60, 'q'), 200,
      "Transfer-Encoding: chunked\r\n\n", std::string(60, 'q')},
     {"status line cut by the stream end", "HTTP/1.1 200 OK", 200, "\n", ""},
     {"status line ended by LF alone", "HTTP/1.1 200\nA: 1\r\n\r\nz", 200, "A: 1\r\n\n", "z"},
@@ -152,28 +144,22 @@ const ReplyCase kReplyCases[] = {
     {"header block ends with the data", "HTTP/1.1 200 OK\r\nA: 1\r\n", 200, "A: 1\r\n\n", ""},
     {"empty line does not end the header block", "HTTP/1.1 200 OK\r\nA: 1\r\n\nB: 2\r\n\r\nx", 200,
      "A: 1\r\n\nB: 2\r\n\n", "x"},
-    {"field name is the text before the colon",
-     "HTTP/1.1 200 OK\r\nTransfer-Encoding : chunked\r\n\r\n1\r\na\r\n0\r\n", 200,
-     "Transfer-Encoding : chunked\r\n\n", "1\r\na\r\n0\r\n"},
+    {"field name is the text before the colon", "HTTP/1.1 200 OK\r\nTransfer-Encoding : chunked\r\n\r\n1\r\na\r\n0\r\n",
+     200, "Transfer-Encoding : chunked\r\n\n", "1\r\na\r\n0\r\n"},
     {"chunk lines: leading blanks, CR-only and empty lines",
      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n \t3\r\nabc\r\n\n\r\n2\r\nde\r\n0\r\n", 200,
      "Transfer-Encoding: chunked\r\n\n", "abcde"},
-    {"negative chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n-1\r\nc\r\n",
-     503, "Transfer-Encoding: chunked\r\n\n", "ab"},
-    {"largest chunk size, few bytes",
-     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\nFFFFFFFF\r\ncd", 200,
-     "Transfer-Encoding: chunked\r\n\n", "abcd"},
+    {"negative chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n-1\r\nc\r\n", 503,
+     "Transfer-Encoding: chunked\r\n\n", "ab"},
+    {"largest chunk size, few bytes", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\nFFFFFFFF\r\ncd",
+     200, "Transfer-Encoding: chunked\r\n\n", "abcd"},
 };
 
-void PrintTo(const ReplyCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class HttpGetReply : public ::testing::TestWithParam<ReplyCase> {};
 
-TEST_P(HttpGetReply, GivesResultAndStreams)
-{
+TEST_P(HttpGetReply, GivesResultAndStreams) {
     const ReplyCase& c = GetParam();
     ScriptedTcpServer server;
     Reply reply = Fetch(server, Script().Send(c.reply));
@@ -190,8 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HttpGetReply, ::testing::ValuesIn(kReplyCases),
                              return name;
                          });
 
-TEST(HttpGet, ReplyIsTheSameHoweverItIsSegmented)
-{
+TEST(HttpGet, ReplyIsTheSameHoweverItIsSegmented) {
     const std::string plain = "HTTP/1.1 200 OK\r\nA: 1\r\nB: two\r\n\r\nxyz";
     const std::string chunked =
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n3;x=y\r\nefg\r\n0\r\n\r\n";
@@ -209,19 +194,16 @@ TEST(HttpGet, ReplyIsTheSameHoweverItIsSegmented)
     }
 }
 
-TEST(HttpGet, BinaryBodyPassesUnchanged)
-{
+TEST(HttpGet, BinaryBodyPassesUnchanged) {
     std::string bytes;
-    for (int i = 0; i < 70000; ++i)
-        bytes += static_cast<char>(i * 7);
+    for (int i = 0; i < 70000; ++i) bytes += static_cast<char>(i * 7);
     ScriptedTcpServer server;
     Reply reply = Fetch(server, Script().Send(std::string(kOk) + "\r\n" + bytes));
     EXPECT_EQ(reply.result, 200);
     EXPECT_EQ(reply.body, bytes);
 }
 
-TEST(HttpGet, RefusedPortGivesMinusOneAtOnce)
-{
+TEST(HttpGet, RefusedPortGivesMinusOneAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     std::ostringstream headers, body;
     EXPECT_EQ(HttpReceiver().Get("127.0.0.1", ClosedLoopbackPort(), "/x", {}, headers, body), -1);
@@ -229,8 +211,7 @@ TEST(HttpGet, RefusedPortGivesMinusOneAtOnce)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
-TEST(HttpGet, PortOutOfRangeGivesMinusOneWithoutSending)
-{
+TEST(HttpGet, PortOutOfRangeGivesMinusOneWithoutSending) {
     ScriptedTcpServer server;
     for (int port : {0, -1, 65536, 65536 + server.Port()}) {
         std::ostringstream headers, body;
@@ -240,8 +221,7 @@ TEST(HttpGet, PortOutOfRangeGivesMinusOneWithoutSending)
     EXPECT_EQ(server.Accepted(), 0u);
 }
 
-TEST(HttpGet, HostThatNeverAnswersGivesMinusOneAfterTheDeadline)
-{
+TEST(HttpGet, HostThatNeverAnswersGivesMinusOneAfterTheDeadline) {
     orltest::UnansweringTcpPort silent;
     const auto start = std::chrono::steady_clock::now();
     std::ostringstream headers, body;
@@ -251,16 +231,13 @@ TEST(HttpGet, HostThatNeverAnswersGivesMinusOneAfterTheDeadline)
     EXPECT_LT(elapsed, std::chrono::seconds(8));
 }
 
-TEST(HttpGetConcurrency, ThreadsRunTheirOwnRequestsAtOnce)
-{
+TEST(HttpGetConcurrency, ThreadsRunTheirOwnRequestsAtOnce) {
     const int kThreads = 6;
     std::vector<std::unique_ptr<ScriptedTcpServer>> servers;
     for (int i = 0; i < kThreads; ++i) {
         servers.push_back(std::make_unique<ScriptedTcpServer>());
-        servers.back()->Add(Script()
-                                .Send(std::string(kOk) + "\r\n")
-                                .Pause(milliseconds(20))
-                                .Send("body" + std::to_string(i)));
+        servers.back()->Add(
+            Script().Send(std::string(kOk) + "\r\n").Pause(milliseconds(20)).Send("body" + std::to_string(i)));
     }
     std::vector<Reply> replies(kThreads);
     std::vector<std::thread> threads;
@@ -270,8 +247,7 @@ TEST(HttpGetConcurrency, ThreadsRunTheirOwnRequestsAtOnce)
             int result = HttpReceiver().Get("127.0.0.1", servers[i]->Port(), "/x", {}, headers, body);
             replies[i] = {result, headers.str(), body.str()};
         });
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::thread& thread : threads) thread.join();
     for (int i = 0; i < kThreads; ++i) {
         EXPECT_EQ(replies[i].result, 200);
         EXPECT_EQ(replies[i].body, "body" + std::to_string(i));

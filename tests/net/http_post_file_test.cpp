@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
-#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
+#include <boost/filesystem.hpp>
 
 #include "http_test_util.h"
 #include "net/access_token.h"
@@ -24,22 +24,19 @@ const std::string kIdReply = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n{\"id\
 
 class HttpPostFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir_ = fs::temp_directory_path() / fs::unique_path("orl-post-%%%%-%%%%");
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    fs::path MakeFile(const std::string& name, const std::string& content)
-    {
+    fs::path MakeFile(const std::string& name, const std::string& content) {
         fs::path path = dir_ / name;
         std::ofstream(path.string(), std::ios::binary) << content;
         return path;
     }
 
-    int Post(int port, const fs::path& file, const Fields& fields = Fields())
-    {
+    int Post(int port, const fs::path& file, const Fields& fields = Fields()) {
         headers_.str("");
         body_.str("");
         return HttpReceiver().PostFile("127.0.0.1", port, file, fields, headers_, body_);
@@ -49,24 +46,33 @@ protected:
     std::ostringstream headers_, body_;
 };
 
-std::string HeaderBlock(unsigned short port, std::size_t length)
-{
+std::string HeaderBlock(unsigned short port, std::size_t length) {
     return "POST /api/v1/server/parse HTTP/1.1\r\n"
-           "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"
+           "Host: 127.0.0.1:" +
+           std::to_string(port) +
+           "\r\n"
            "Accept: */*\r\n"
            "Connection: Keep-alive\r\n"
            "Keep-alive: 60\r\n"
            "User-Agent: TVC/1.0\r\n"
-           "X-KorvanSetupAgent-Token: " + AccessToken() + "\r\n"
-           "Content-Type: multipart/form-data; boundary=" + kBoundary + "\r\n"
-           "Content-Length: " + std::to_string(length) + "\r\n"
+           "X-KorvanSetupAgent-Token: " +
+           AccessToken() +
+           "\r\n"
+           "Content-Type: multipart/form-data; boundary=" +
+           kBoundary +
+           "\r\n"
+           "Content-Length: " +
+           std::to_string(length) +
+           "\r\n"
            "\r\n";
 }
 
-std::string FilePartHead(const std::string& name)
-{
-    return "--" + kBoundary + "\r\n"
-           "Content-Disposition: form-data; name=\"file\"; filename=\"" + name + "\"\r\n"
+std::string FilePartHead(const std::string& name) {
+    return "--" + kBoundary +
+           "\r\n"
+           "Content-Disposition: form-data; name=\"file\"; filename=\"" +
+           name +
+           "\"\r\n"
            "Content-Type: application/octet-stream\r\n"
            "\r\n";
 }
@@ -75,11 +81,9 @@ const std::string kTail = "\r\n--" + kBoundary + "--\r\n\r\n";
 
 }  // namespace
 
-TEST_F(HttpPostFile, SendsHeadFileAndTailWithTheirLength)
-{
+TEST_F(HttpPostFile, SendsHeadFileAndTailWithTheirLength) {
     std::string content;
-    for (int i = 0; i < 100; ++i)
-        content += static_cast<char>(i * 13);
+    for (int i = 0; i < 100; ++i) content += static_cast<char>(i * 13);
     fs::path file = MakeFile("a.bin", content);
 
     ScriptedTcpServer server;
@@ -94,8 +98,7 @@ TEST_F(HttpPostFile, SendsHeadFileAndTailWithTheirLength)
     EXPECT_EQ(server.Request(), HeaderBlock(server.Port(), 259) + head + content + kTail);
 }
 
-TEST_F(HttpPostFile, EmptyFileGivesHeadThenTail)
-{
+TEST_F(HttpPostFile, EmptyFileGivesHeadThenTail) {
     fs::path file = MakeFile("empty", "");
     ScriptedTcpServer server;
     server.Add(Script().Send(kIdReply));
@@ -103,21 +106,21 @@ TEST_F(HttpPostFile, EmptyFileGivesHeadThenTail)
     EXPECT_EQ(server.Request(), HeaderBlock(server.Port(), 154 + 5) + FilePartHead("empty") + kTail);
 }
 
-TEST_F(HttpPostFile, FormFieldsComeFirstInNameOrder)
-{
+TEST_F(HttpPostFile, FormFieldsComeFirstInNameOrder) {
     fs::path file = MakeFile("f.bin", "xy");
     ScriptedTcpServer server;
     server.Add(Script().Send(kIdReply));
     EXPECT_EQ(Post(server.Port(), file, {{"z", "last"}, {"k", "v"}}), 200);
-    const std::string fields = "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"k\"\r\n\r\nv\r\n"
-                               "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"z\"\r\n\r\nlast\r\n";
+    const std::string fields = "--" + kBoundary +
+                               "\r\nContent-Disposition: form-data; name=\"k\"\r\n\r\nv\r\n"
+                               "--" +
+                               kBoundary + "\r\nContent-Disposition: form-data; name=\"z\"\r\n\r\nlast\r\n";
     ASSERT_EQ(fields.size(), 71u + 74u);
     const std::string bodyPart = fields + FilePartHead("f.bin") + "xy" + kTail;
     EXPECT_EQ(server.Request(), HeaderBlock(server.Port(), bodyPart.size()) + bodyPart);
 }
 
-TEST_F(HttpPostFile, BackslashesSeparateThePath)
-{
+TEST_F(HttpPostFile, BackslashesSeparateThePath) {
     fs::create_directories(dir_ / "sub");
     MakeFile("sub/w.bin", "abc");
     ScriptedTcpServer server;
@@ -126,8 +129,7 @@ TEST_F(HttpPostFile, BackslashesSeparateThePath)
     EXPECT_NE(server.Request().find("filename=\"w.bin\"\r\n"), std::string::npos);
 }
 
-TEST_F(HttpPostFile, ChunkedReplyFromKeepAliveServerEndsAtTheLastChunk)
-{
+TEST_F(HttpPostFile, ChunkedReplyFromKeepAliveServerEndsAtTheLastChunk) {
     fs::path file = MakeFile("a.bin", "data");
     ScriptedTcpServer server;
     server.Add(Script()
@@ -139,8 +141,7 @@ TEST_F(HttpPostFile, ChunkedReplyFromKeepAliveServerEndsAtTheLastChunk)
     EXPECT_EQ(body_.str(), "{\"id\":7}");
 }
 
-TEST_F(HttpPostFile, ReplyWithoutLengthEndsWhenTheServerCloses)
-{
+TEST_F(HttpPostFile, ReplyWithoutLengthEndsWhenTheServerCloses) {
     fs::path file = MakeFile("a.bin", "data");
     ScriptedTcpServer server;
     server.Add(Script().Send("HTTP/1.1 200 OK\r\n\r\n{\"id\"").Pause(std::chrono::milliseconds(20)).Send(":7}"));
@@ -148,8 +149,7 @@ TEST_F(HttpPostFile, ReplyWithoutLengthEndsWhenTheServerCloses)
     EXPECT_EQ(body_.str(), "{\"id\":7}");
 }
 
-TEST_F(HttpPostFile, OtherStatusWritesNothing)
-{
+TEST_F(HttpPostFile, OtherStatusWritesNothing) {
     fs::path file = MakeFile("a.bin", "data");
     ScriptedTcpServer server;
     server.Add(Script().Send("HTTP/1.1 415 Unsupported\r\nContent-Length: 1\r\n\r\nx").KeepOpen());
@@ -158,8 +158,7 @@ TEST_F(HttpPostFile, OtherStatusWritesNothing)
     EXPECT_EQ(body_.str(), "");
 }
 
-TEST_F(HttpPostFile, UnreadableFileGives404WithoutConnecting)
-{
+TEST_F(HttpPostFile, UnreadableFileGives404WithoutConnecting) {
     ScriptedTcpServer server;
     server.Add(Script().Send(kIdReply));
     EXPECT_EQ(Post(server.Port(), dir_ / "missing.bin"), 404);
@@ -168,8 +167,7 @@ TEST_F(HttpPostFile, UnreadableFileGives404WithoutConnecting)
     EXPECT_EQ(server.Accepted(), 0u);
 }
 
-TEST_F(HttpPostFile, NothingListeningGives503)
-{
+TEST_F(HttpPostFile, NothingListeningGives503) {
     fs::path file = MakeFile("a.bin", "data");
     EXPECT_EQ(Post(ClosedLoopbackPort(), file), 503);
     EXPECT_EQ(Post(0, file), 503);

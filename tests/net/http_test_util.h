@@ -9,8 +9,7 @@
 
 // A port on 127.0.0.1 with nothing listening: bound once to learn a free
 // port, then closed.
-inline unsigned short ClosedLoopbackPort()
-{
+inline unsigned short ClosedLoopbackPort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -2,15 +2,13 @@
 
 #include "net/rest_api.h"
 
-TEST(RestApi, BuiltPathsEndWithoutSlash)
-{
+TEST(RestApi, BuiltPathsEndWithoutSlash) {
     EXPECT_EQ(kPrintersPath, "/api/v1/printers");
     EXPECT_EQ(kServerPath, "/api/v1/server");
     EXPECT_EQ(kServerParsePath, "/api/v1/server/parse");
 }
 
-TEST(RestApi, PathHelpersInsertTheSegmentUnchanged)
-{
+TEST(RestApi, PathHelpersInsertTheSegmentUnchanged) {
     struct Case {
         std::string made;
         const char* expected;
@@ -25,6 +23,5 @@ TEST(RestApi, PathHelpersInsertTheSegmentUnchanged)
         {PrinterAttributesPath(""), "/api/v1/printers//attributes"},
         {PrinterMediaPath(odd), "/api/v1/printers/a/b?c d\xC3\xA9/media"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.made, c.expected);
+    for (const Case& c : cases) EXPECT_EQ(c.made, c.expected);
 }

@@ -27,8 +27,7 @@ struct Delivery {
 // Collects what the listener passes on; optionally holds each call at a gate.
 class Collector {
 public:
-    UDPReceiver::Callback Callback()
-    {
+    UDPReceiver::Callback Callback() {
         return [this](const boost::asio::ip::udp::endpoint& from, const std::vector<char>& d) {
             std::unique_lock<std::mutex> lock(mutex_);
             ++entered_;
@@ -38,34 +37,28 @@ public:
             cv_.notify_all();
         };
     }
-    void CloseGate()
-    {
+    void CloseGate() {
         std::lock_guard<std::mutex> lock(mutex_);
         gateOpen_ = false;
     }
-    void OpenGate()
-    {
+    void OpenGate() {
         std::lock_guard<std::mutex> lock(mutex_);
         gateOpen_ = true;
         cv_.notify_all();
     }
-    bool WaitEntered(int n)
-    {
+    bool WaitEntered(int n) {
         std::unique_lock<std::mutex> lock(mutex_);
         return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return entered_ >= n; });
     }
-    bool WaitDelivered(std::size_t n)
-    {
+    bool WaitDelivered(std::size_t n) {
         std::unique_lock<std::mutex> lock(mutex_);
         return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return got_.size() >= n; });
     }
-    std::vector<Delivery> Got()
-    {
+    std::vector<Delivery> Got() {
         std::lock_guard<std::mutex> lock(mutex_);
         return got_;
     }
-    std::vector<std::string> Payloads()
-    {
+    std::vector<std::string> Payloads() {
         std::vector<std::string> out;
         for (const Delivery& d : Got()) {
             out.push_back(d.bytes);
@@ -84,8 +77,7 @@ private:
 // Sends notification datagrams to the group from 127.0.0.9.
 class Notifier {
 public:
-    Notifier()
-    {
+    Notifier() {
         if (!socket_.Bind("127.0.0.9", 0)) {
             throw std::runtime_error("bind");
         }
@@ -111,8 +103,7 @@ void PrintTo(const PayloadCase& c, std::ostream* os) { *os << c.name; }
 
 class ListenerPayload : public ::testing::TestWithParam<PayloadCase> {};
 
-TEST_P(ListenerPayload, PassedOnWithAddedNul)
-{
+TEST_P(ListenerPayload, PassedOnWithAddedNul) {
     const PayloadCase& c = GetParam();
     Collector collector;
     UDPReceiver& receiver = UDPReceiverSingleton::get_mutable_instance();
@@ -137,17 +128,14 @@ TEST_P(ListenerPayload, PassedOnWithAddedNul)
 INSTANTIATE_TEST_SUITE_P(
     Datagrams, ListenerPayload,
     ::testing::Values(
-        PayloadCase{"EmptyNotPassedOn", "", {}},
-        PayloadCase{"OneByte", "x", {WithNul("x")}},
-        PayloadCase{"NulInside", std::string("<data>\0tail", 11),
-                    {WithNul(std::string("<data>\0tail", 11))}},
+        PayloadCase{"EmptyNotPassedOn", "", {}}, PayloadCase{"OneByte", "x", {WithNul("x")}},
+        PayloadCase{"NulInside", std::string("<data>\0tail", 11), {WithNul(std::string("<data>\0tail", 11))}},
         PayloadCase{"Exactly1024", std::string(1024, 'a'), {WithNul(std::string(1024, 'a'))}},
-        PayloadCase{"Cut1500To1024", std::string(1024, 'b') + std::string(476, 'c'),
-                    {WithNul(std::string(1024, 'b'))}}),
+        PayloadCase{
+            "Cut1500To1024", std::string(1024, 'b') + std::string(476, 'c'), {WithNul(std::string(1024, 'b'))}}),
     [](const ::testing::TestParamInfo<PayloadCase>& info) { return std::string(info.param.name); });
 
-TEST(ListenerCallback, ExceptionDoesNotEndTheWorker)
-{
+TEST(ListenerCallback, ExceptionDoesNotEndTheWorker) {
     std::vector<std::string> got;
     std::mutex m;
     UDPReceiver receiver;
@@ -172,8 +160,7 @@ TEST(ListenerCallback, ExceptionDoesNotEndTheWorker)
 
 // ---- starts and stops ---------------------------------------------------
 
-TEST(ListenerUsers, TwoStartsShareOneSocketAndThreads)
-{
+TEST(ListenerUsers, TwoStartsShareOneSocketAndThreads) {
     Collector collector;
     Notifier notifier;
     UDPReceiver receiver;
@@ -211,8 +198,7 @@ TEST(ListenerUsers, TwoStartsShareOneSocketAndThreads)
     EXPECT_EQ(fds, udptest::CountFds());
 }
 
-TEST(ListenerUsers, FailedStartLeavesNothingAndNextStartWorks)
-{
+TEST(ListenerUsers, FailedStartLeavesNothingAndNextStartWorks) {
     Collector collector;
     Notifier notifier;
     UDPReceiver receiver;
@@ -239,8 +225,7 @@ TEST(ListenerUsers, FailedStartLeavesNothingAndNextStartWorks)
     EXPECT_EQ(fds - 1, udptest::CountFds());
 }
 
-TEST(ListenerUsers, CoexistsWithAnotherReusingSocketOnThePort)
-{
+TEST(ListenerUsers, CoexistsWithAnotherReusingSocketOnThePort) {
     UdpSocket other;
     other.ReuseAddress();
     ASSERT_TRUE(other.Bind("0.0.0.0", kNotificationPort));
@@ -262,8 +247,7 @@ TEST(ListenerUsers, CoexistsWithAnotherReusingSocketOnThePort)
 
 // ---- concurrency --------------------------------------------------------
 
-TEST(ListenerConcurrency, ArrivalOrderKeptWhileCallbackIsSlow)
-{
+TEST(ListenerConcurrency, ArrivalOrderKeptWhileCallbackIsSlow) {
     Collector collector;
     UDPReceiver receiver;
     receiver.SetCallback(collector.Callback());
@@ -284,8 +268,7 @@ TEST(ListenerConcurrency, ArrivalOrderKeptWhileCallbackIsSlow)
     receiver.Stop();
 }
 
-TEST(ListenerConcurrency, StopWhileCallbackRunsReturnsAfterIt)
-{
+TEST(ListenerConcurrency, StopWhileCallbackRunsReturnsAfterIt) {
     Collector collector;
     UDPReceiver receiver;
     receiver.SetCallback(collector.Callback());
@@ -323,8 +306,7 @@ TEST(ListenerConcurrency, StopWhileCallbackRunsReturnsAfterIt)
 // of its own, and once the table is free everything completes.  (The table
 // is a gate here, so that a start that does wait fails the test instead of
 // hanging it.)
-TEST(ListenerConcurrency, StartDuringWaitingStopCompletes)
-{
+TEST(ListenerConcurrency, StartDuringWaitingStopCompletes) {
     std::mutex m;
     std::condition_variable cv;
     bool tableFree = true;

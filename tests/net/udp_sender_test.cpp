@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <boost/asio/error.hpp>
 #include <boost/optional.hpp>
-#include <gtest/gtest.h>
 
 #include "net/udp_constants.h"
 #include "udp_test_sockets.h"
@@ -23,8 +23,7 @@ using udptest::UdpSocket;
 // from a socket bound to 127.0.0.5, so that the sender's address is telling.
 class FakeDiscoveryServer {
 public:
-    explicit FakeDiscoveryServer(boost::optional<std::string> reply) : reply_(std::move(reply))
-    {
+    explicit FakeDiscoveryServer(boost::optional<std::string> reply) : reply_(std::move(reply)) {
         listen_.ReuseAddress();
         if (!listen_.Bind("0.0.0.0", kDiscoveryPort) || !answer_.Bind("127.0.0.5", 0)) {
             throw std::runtime_error("bind");
@@ -32,20 +31,17 @@ public:
         listen_.Join(kDiscoveryGroup);
         thread_ = std::thread([this] { Serve(); });
     }
-    ~FakeDiscoveryServer()
-    {
+    ~FakeDiscoveryServer() {
         stop_ = true;
         thread_.join();
     }
-    std::vector<std::string> Requests()
-    {
+    std::vector<std::string> Requests() {
         std::lock_guard<std::mutex> lock(mutex_);
         return requests_;
     }
 
 private:
-    void Serve()
-    {
+    void Serve() {
         while (!stop_) {
             std::string request;
             sockaddr_in from{};
@@ -73,8 +69,7 @@ private:
 
 const std::string kRequest = "{\"XQD\":\"1.1.0\"}";
 
-std::string ErrorText(boost::asio::error::basic_errors e)
-{
+std::string ErrorText(boost::asio::error::basic_errors e) {
     return boost::system::error_code(e, boost::system::system_category()).message();
 }
 
@@ -82,16 +77,15 @@ struct ReplyCase {
     const char* name;
     std::string datagram;
     std::size_t result;
-    std::string text;        // what reaches `reply`
-    const char* address;     // serverAddress afterwards
+    std::string text;     // what reaches `reply`
+    const char* address;  // serverAddress afterwards
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class DiscoveryReply : public ::testing::TestWithParam<ReplyCase> {};
 
-TEST_P(DiscoveryReply, ResultTextAndSender)
-{
+TEST_P(DiscoveryReply, ResultTextAndSender) {
     const ReplyCase& c = GetParam();
     FakeDiscoveryServer server(c.datagram);
     UDPSender sender;
@@ -110,22 +104,19 @@ TEST_P(DiscoveryReply, ResultTextAndSender)
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, DiscoveryReply,
-    ::testing::Values(
-        ReplyCase{"Empty", "", 0, "", "127.0.0.5"},
-        ReplyCase{"NulAtThirdByte", std::string("ab\0{\"Port\":1}", 13), 13, "ab", "127.0.0.5"},
-        ReplyCase{"Json", "{\"Port\":8080}", 13, "{\"Port\":8080}", "127.0.0.5"},
-        ReplyCase{"Exactly1024", std::string(1024, 'x'), 1024, std::string(1024, 'x'),
-                  "127.0.0.5"},
-        ReplyCase{"Oversized1025", std::string(1025, 'x'), 0,
-                  ErrorText(boost::asio::error::message_size), "unchanged"},
-        ReplyCase{"Oversized1500", std::string(1500, 'x'), 0,
-                  ErrorText(boost::asio::error::message_size), "unchanged"}),
+    ::testing::Values(ReplyCase{"Empty", "", 0, "", "127.0.0.5"},
+                      ReplyCase{"NulAtThirdByte", std::string("ab\0{\"Port\":1}", 13), 13, "ab", "127.0.0.5"},
+                      ReplyCase{"Json", "{\"Port\":8080}", 13, "{\"Port\":8080}", "127.0.0.5"},
+                      ReplyCase{"Exactly1024", std::string(1024, 'x'), 1024, std::string(1024, 'x'), "127.0.0.5"},
+                      ReplyCase{"Oversized1025", std::string(1025, 'x'), 0, ErrorText(boost::asio::error::message_size),
+                                "unchanged"},
+                      ReplyCase{"Oversized1500", std::string(1500, 'x'), 0, ErrorText(boost::asio::error::message_size),
+                                "unchanged"}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
 // A request too long for one datagram fails at the send: the system's text
 // for it, nothing received, the socket closed, and no wait for a reply.
-TEST(DiscoverySendFailure, WritesTheErrorTextAndReturnsAtOnce)
-{
+TEST(DiscoverySendFailure, WritesTheErrorTextAndReturnsAtOnce) {
     FakeDiscoveryServer server(std::string("{\"Port\":1}"));
     UDPSender sender;
     const int fdsBefore = udptest::CountFds();
@@ -141,8 +132,7 @@ TEST(DiscoverySendFailure, WritesTheErrorTextAndReturnsAtOnce)
 }
 
 // The one deliberate 15 s case: nobody answers.
-TEST(DiscoveryNoReply, GivesUpAfterTimeoutHavingSentOnce)
-{
+TEST(DiscoveryNoReply, GivesUpAfterTimeoutHavingSentOnce) {
     FakeDiscoveryServer server(boost::none);
     UDPSender sender;
     const int fdsBefore = udptest::CountFds();

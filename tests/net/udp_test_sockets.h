@@ -18,8 +18,7 @@
 
 namespace udptest {
 
-inline int CountDirEntries(const char* dir)
-{
+inline int CountDirEntries(const char* dir) {
     DIR* d = opendir(dir);
     if (d == nullptr) {
         return -1;
@@ -37,8 +36,7 @@ inline int CountDirEntries(const char* dir)
 // Open sockets and I/O-service kernel objects (epoll, eventfd, timerfd) of
 // this process.  Plain files and pipes are left out: a sanitizer runtime may
 // hold one of those open for a moment at any time.
-inline int CountFds()
-{
+inline int CountFds() {
     DIR* d = opendir("/proc/self/fd");
     if (d == nullptr) {
         return -1;
@@ -68,8 +66,7 @@ inline int CountThreads() { return CountDirEntries("/proc/self/task"); }
 // The thread count once it has settled, after one thread has been started
 // and ended (a sanitizer may start a helper thread of its own at the first
 // thread start).
-inline int SettledThreadCount()
-{
+inline int SettledThreadCount() {
     std::thread([] {}).join();
     int last = CountThreads();
     for (int i = 0; i < 100; ++i) {
@@ -85,8 +82,7 @@ inline int SettledThreadCount()
 
 // Polls `done` every 5 ms for up to `limit`.
 inline bool WaitFor(const std::function<bool()>& done,
-                    std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
-{
+                    std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end) {
@@ -97,8 +93,7 @@ inline bool WaitFor(const std::function<bool()>& done,
     return true;
 }
 
-inline sockaddr_in Ipv4(const char* address, std::uint16_t port)
-{
+inline sockaddr_in Ipv4(const char* address, std::uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -111,8 +106,7 @@ inline sockaddr_in Ipv4(const char* address, std::uint16_t port)
 // A blocking IPv4 UDP socket with a receive time-out of 100 ms.
 class UdpSocket {
 public:
-    UdpSocket()
-    {
+    UdpSocket() {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
         if (fd_ < 0) {
             throw std::runtime_error("socket");
@@ -124,26 +118,22 @@ public:
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 
-    void Close()
-    {
+    void Close() {
         if (fd_ >= 0) {
             close(fd_);
             fd_ = -1;
         }
     }
-    void ReuseAddress()
-    {
+    void ReuseAddress() {
         int one = 1;
         setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     }
     // Binds; returns false when the address is taken.
-    bool Bind(const char* address, std::uint16_t port)
-    {
+    bool Bind(const char* address, std::uint16_t port) {
         sockaddr_in a = Ipv4(address, port);
         return bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     }
-    void Join(const char* group)
-    {
+    void Join(const char* group) {
         ip_mreq m{};
         inet_pton(AF_INET, group, &m.imr_multiaddr);
         m.imr_interface.s_addr = htonl(INADDR_ANY);
@@ -151,25 +141,21 @@ public:
             throw std::runtime_error("join");
         }
     }
-    void SendTo(const std::string& bytes, const sockaddr_in& to)
-    {
-        if (sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                   sizeof to) != static_cast<ssize_t>(bytes.size())) {
+    void SendTo(const std::string& bytes, const sockaddr_in& to) {
+        if (sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) !=
+            static_cast<ssize_t>(bytes.size())) {
             throw std::runtime_error("sendto");
         }
     }
-    void SendTo(const std::string& bytes, const char* address, std::uint16_t port)
-    {
+    void SendTo(const std::string& bytes, const char* address, std::uint16_t port) {
         SendTo(bytes, Ipv4(address, port));
     }
     // One datagram (up to 64 KiB), or false after the 100 ms time-out.
-    bool Receive(std::string& bytes, sockaddr_in* from = nullptr)
-    {
+    bool Receive(std::string& bytes, sockaddr_in* from = nullptr) {
         char buffer[65536];
         sockaddr_in a{};
         socklen_t len = sizeof a;
-        const ssize_t n =
-            recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&a), &len);
+        const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&a), &len);
         if (n < 0) {
             return false;
         }
@@ -179,8 +165,7 @@ public:
         }
         return true;
     }
-    std::uint16_t LocalPort() const
-    {
+    std::uint16_t LocalPort() const {
         sockaddr_in a{};
         socklen_t len = sizeof a;
         getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);

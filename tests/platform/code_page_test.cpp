@@ -28,19 +28,18 @@ TEST_P(PlatformDecodeCodePage, Decodes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlatformDecodeCodePage,
-    ::testing::Values(
-        DecodeCase{"Cp1252Accent", "CP1252", "a\xE9z", true, L"a\u00E9z"},
-        DecodeCase{"Cp1252Euro", "CP1252", "\x80", true, L"\u20AC"},
-        DecodeCase{"Cp1252Undefined", "CP1252", "a\x81", false, L""},
-        DecodeCase{"Empty", "CP1252", "", true, L""},
-        DecodeCase{"EmbeddedNul", "CP1252", std::string("a\0b", 3), true, std::wstring(L"a\0b", 3)},
-        DecodeCase{"Utf8", "UTF-8", "\xC3\xA9", true, L"\u00E9"},
-        DecodeCase{"Utf8Truncated", "UTF-8", "a\xC3", false, L""},
-        DecodeCase{"ShiftJis", "SHIFT_JIS", "\x82\xA0", true, L"\u3042"},
-        DecodeCase{"UnknownCodePage", "NO-SUCH-CODE-PAGE", "a", false, L""}),
-    [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PlatformDecodeCodePage,
+                         ::testing::Values(DecodeCase{"Cp1252Accent", "CP1252", "a\xE9z", true, L"a\u00E9z"},
+                                           DecodeCase{"Cp1252Euro", "CP1252", "\x80", true, L"\u20AC"},
+                                           DecodeCase{"Cp1252Undefined", "CP1252", "a\x81", false, L""},
+                                           DecodeCase{"Empty", "CP1252", "", true, L""},
+                                           DecodeCase{"EmbeddedNul", "CP1252", std::string("a\0b", 3), true,
+                                                      std::wstring(L"a\0b", 3)},
+                                           DecodeCase{"Utf8", "UTF-8", "\xC3\xA9", true, L"\u00E9"},
+                                           DecodeCase{"Utf8Truncated", "UTF-8", "a\xC3", false, L""},
+                                           DecodeCase{"ShiftJis", "SHIFT_JIS", "\x82\xA0", true, L"\u3042"},
+                                           DecodeCase{"UnknownCodePage", "NO-SUCH-CODE-PAGE", "a", false, L""}),
+                         [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 // TSCII gives up to four code points for one byte: the output buffer must grow.
 TEST(PlatformDecodeCodePageGrowth, ManyCodePointsPerByte) {

@@ -56,8 +56,7 @@ protected:
 using NamedSemaphoreConcurrency = NamedSemaphoreTest;
 
 TEST(NamedSemaphoreName, IsSlashAndTheUtf8Name) {
-    EXPECT_EQ("/Global\\VornAPILock_X3AB004512",
-              platform::NamedSemaphoreSystemName("Global\\VornAPILock_X3AB004512"));
+    EXPECT_EQ("/Global\\VornAPILock_X3AB004512", platform::NamedSemaphoreSystemName("Global\\VornAPILock_X3AB004512"));
     EXPECT_EQ("/Global\\VornAPILock_", platform::NamedSemaphoreSystemName("Global\\VornAPILock_"));
 }
 

@@ -35,9 +35,7 @@ protected:
         ::unlink(("/dev/shm/.orl-sem.Global\\VornAPILock_" + serial_).c_str());
     }
 
-    static std::string SystemName(const std::string& serial) {
-        return "/Global\\VornAPILock_" + serial;
-    }
+    static std::string SystemName(const std::string& serial) { return "/Global\\VornAPILock_" + serial; }
     // The semaphore's count under its POSIX name; -1 when there is none.
     static int Count(const std::string& serial) {
         sem_t* s = ::sem_open(SystemName(serial).c_str(), 0);
@@ -62,8 +60,8 @@ TEST(Utf8ToWideWithFallback, ValidTextIsDecodedOtherTextByteByByte) {
         {"", L""},
         {"B\xC3\xBCro", L"B\u00FCro"},
         {"\x41\xFF\x42", L"A?B"},
-        {"\xC3\xBC\xFF", L"???"},           // a valid sequence beside a bad byte is replaced too
-        {"\xED\xA0\x80", L"???"},           // a surrogate is not UTF-8
+        {"\xC3\xBC\xFF", L"???"},  // a valid sequence beside a bad byte is replaced too
+        {"\xED\xA0\x80", L"???"},  // a surrogate is not UTF-8
         {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, Utf8ToWideWithFallback(c.text, L"?")) << c.text;
@@ -83,10 +81,17 @@ TEST(ParseAttributeWord, LeadingDigitsAfterWhiteSpace) {
         bool ok;
         unsigned int word;
     } cases[] = {
-        {"48", true, 48},         {" \t\r\n16\r\n", true, 16}, {"16abc", true, 16},
-        {"0", true, 0},           {"4294967295", true, 4294967295u},
-        {"4294967296", false, 7}, {"", false, 7},              {"abc", false, 7},
-        {"-16", false, 7},        {"+16", false, 7},           {"  ", false, 7},
+        {"48", true, 48},
+        {" \t\r\n16\r\n", true, 16},
+        {"16abc", true, 16},
+        {"0", true, 0},
+        {"4294967295", true, 4294967295u},
+        {"4294967296", false, 7},
+        {"", false, 7},
+        {"abc", false, 7},
+        {"-16", false, 7},
+        {"+16", false, 7},
+        {"  ", false, 7},
     };
     for (const Case& c : cases) {
         unsigned int word = 7;
@@ -167,8 +172,7 @@ TEST_F(PrinterLockConcurrency, DrainAndDestructionWaitForASlotHeldElsewhere) {
     ASSERT_EQ(kPrnNoError, lock->Status());
     ForkedChild holder([this](ForkedChild& self) {
         platform::NamedSemaphore* s = nullptr;
-        if (platform::OpenNamedSemaphore("Global\\VornAPILock_" + serial_, &s) !=
-            platform::SemaphoreResult::kOk)
+        if (platform::OpenNamedSemaphore("Global\\VornAPILock_" + serial_, &s) != platform::SemaphoreResult::kOk)
             return 1;
         for (int round = 0; round < 2; ++round) {
             self.Receive();  // take a slot

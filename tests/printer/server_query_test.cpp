@@ -24,19 +24,18 @@ TEST_P(CompareVersionTest, Orders) {
     EXPECT_EQ(CompareVersion(c.a, c.b), c.expected) << c.a << " vs " << c.b;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CompareVersionTest,
-    ::testing::Values(VersionCase{"1.1.0", "1.1.0", 0}, VersionCase{"1.1.0", "1.1.1", -1},
-                      VersionCase{"1.1.0", "1.2", -1}, VersionCase{"1.1.0", "2", -1},
-                      VersionCase{"1.1.0", "1.1.0.0", -1}, VersionCase{"1.1.0", "1.1.0.7", -1},
-                      VersionCase{"1.1.0", "1.1", 1}, VersionCase{"1.1.0", "1.0.9", 1},
-                      VersionCase{"1.1.0", "0.9", 1}, VersionCase{"1.1.0", "", 1},
-                      // The first difference decides; later parts are never read.
-                      VersionCase{"1.1.0", "2.x", -1}, VersionCase{"1.1.0", "0.junk", 1},
-                      // Signs and leading zeros read as numbers.
-                      VersionCase{"1.1.0", "01.+1.00", 0}, VersionCase{"1.1.0", "1.-1", 1},
-                      // A trailing dot adds no part.
-                      VersionCase{"1.1.0", "1.1.0.", 0}));
+INSTANTIATE_TEST_SUITE_P(Table, CompareVersionTest,
+                         ::testing::Values(VersionCase{"1.1.0", "1.1.0", 0}, VersionCase{"1.1.0", "1.1.1", -1},
+                                           VersionCase{"1.1.0", "1.2", -1}, VersionCase{"1.1.0", "2", -1},
+                                           VersionCase{"1.1.0", "1.1.0.0", -1}, VersionCase{"1.1.0", "1.1.0.7", -1},
+                                           VersionCase{"1.1.0", "1.1", 1}, VersionCase{"1.1.0", "1.0.9", 1},
+                                           VersionCase{"1.1.0", "0.9", 1}, VersionCase{"1.1.0", "", 1},
+                                           // The first difference decides; later parts are never read.
+                                           VersionCase{"1.1.0", "2.x", -1}, VersionCase{"1.1.0", "0.junk", 1},
+                                           // Signs and leading zeros read as numbers.
+                                           VersionCase{"1.1.0", "01.+1.00", 0}, VersionCase{"1.1.0", "1.-1", 1},
+                                           // A trailing dot adds no part.
+                                           VersionCase{"1.1.0", "1.1.0.", 0}));
 
 TEST(CompareVersion, UnreadablePartThatMustBeComparedThrows) {
     for (const char* bad : {"1.x", "1..0", "1. 1", "1.99999999999", "a"})
@@ -68,7 +67,8 @@ TEST(DiscoveryRequest, EscapedKeyParsesBackToTheKey) {
 
 TEST(MatchJsonMember, ByTypeAndExactText) {
     picojson::value v;
-    picojson::parse(v, R"([{"IP":"10.0.0.1"},{"IP":"10.0.0.1 "},{"IP":1},{"ip":"10.0.0.1"},"10.0.0.1",{"IP":"10.0.0.1X"}])");
+    picojson::parse(
+        v, R"([{"IP":"10.0.0.1"},{"IP":"10.0.0.1 "},{"IP":1},{"ip":"10.0.0.1"},"10.0.0.1",{"IP":"10.0.0.1X"}])");
     const picojson::array& a = v.get<picojson::array>();
     EXPECT_TRUE(MatchJsonMember(a[0], "IP", "10.0.0.1"));
     EXPECT_FALSE(MatchJsonMember(a[1], "IP", "10.0.0.1"));  // nothing trimmed

@@ -19,23 +19,17 @@ namespace orltest {
 
 namespace {
 
-[[noreturn]] void ThrowErrno(const char* what)
-{
-    throw std::system_error(errno, std::generic_category(), what);
-}
+[[noreturn]] void ThrowErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
 // A TCP socket bound to 127.0.0.1 on a system-chosen port and listening.
-int ListenLoopback(int backlog, unsigned short& port)
-{
+int ListenLoopback(int backlog, unsigned short& port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        ThrowErrno("socket");
+    if (fd < 0) ThrowErrno("socket");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, backlog) != 0 ||
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, backlog) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         int saved = errno;
         ::close(fd);
@@ -47,34 +41,28 @@ int ListenLoopback(int backlog, unsigned short& port)
 }
 
 // The length announced by a Content-Length line in a header block, or 0.
-std::size_t ContentLength(const std::string& head)
-{
+std::size_t ContentLength(const std::string& head) {
     std::string lower = head;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     std::size_t at = lower.find("\ncontent-length:");
-    if (at == std::string::npos)
-        return 0;
+    if (at == std::string::npos) return 0;
     return static_cast<std::size_t>(std::strtoull(lower.c_str() + at + 16, nullptr, 10));
 }
 
-bool RequestComplete(const std::string& data)
-{
+bool RequestComplete(const std::string& data) {
     std::size_t end = data.find("\r\n\r\n");
     return end != std::string::npos && data.size() - (end + 4) >= ContentLength(data.substr(0, end + 2));
 }
 
 }  // namespace
 
-Script& Script::Send(std::string bytes)
-{
+Script& Script::Send(std::string bytes) {
     steps_.push_back({std::move(bytes), std::chrono::milliseconds(0)});
     return *this;
 }
 
-Script& Script::SendInPieces(const std::string& bytes, std::size_t pieceSize,
-                             std::chrono::milliseconds pause)
-{
+Script& Script::SendInPieces(const std::string& bytes, std::size_t pieceSize, std::chrono::milliseconds pause) {
     for (std::size_t at = 0; at < bytes.size(); at += pieceSize) {
         Send(bytes.substr(at, pieceSize));
         Pause(pause);
@@ -82,20 +70,17 @@ Script& Script::SendInPieces(const std::string& bytes, std::size_t pieceSize,
     return *this;
 }
 
-Script& Script::Pause(std::chrono::milliseconds pause)
-{
+Script& Script::Pause(std::chrono::milliseconds pause) {
     steps_.push_back({std::string(), pause});
     return *this;
 }
 
-Script& Script::SkipRequest()
-{
+Script& Script::SkipRequest() {
     readRequest_ = false;
     return *this;
 }
 
-Script& Script::KeepOpen()
-{
+Script& Script::KeepOpen() {
     keepOpen_ = true;
     return *this;
 }
@@ -107,8 +92,7 @@ struct ScriptedTcpServer::Connection {
     bool ended = false;
 };
 
-ScriptedTcpServer::ScriptedTcpServer()
-{
+ScriptedTcpServer::ScriptedTcpServer() {
     listenFd_ = ListenLoopback(16, port_);
     stopFd_ = ::eventfd(0, EFD_CLOEXEC);
     if (stopFd_ < 0) {
@@ -118,41 +102,34 @@ ScriptedTcpServer::ScriptedTcpServer()
     acceptThread_ = std::thread(&ScriptedTcpServer::AcceptLoop, this);
 }
 
-ScriptedTcpServer::~ScriptedTcpServer()
-{
+ScriptedTcpServer::~ScriptedTcpServer() {
     Stop();
     ::close(stopFd_);
 }
 
-ScriptedTcpServer& ScriptedTcpServer::Add(Script script)
-{
+ScriptedTcpServer& ScriptedTcpServer::Add(Script script) {
     std::lock_guard<std::mutex> lock(mutex_);
     scripts_.push_back(std::move(script));
     return *this;
 }
 
-std::string ScriptedTcpServer::Request(std::size_t index, std::chrono::milliseconds wait)
-{
+std::string ScriptedTcpServer::Request(std::size_t index, std::chrono::milliseconds wait) {
     std::unique_lock<std::mutex> lock(mutex_);
     bool ready = changed_.wait_for(lock, wait, [&] {
-        return index < connections_.size() &&
-               (connections_[index]->requestDone || connections_[index]->ended);
+        return index < connections_.size() && (connections_[index]->requestDone || connections_[index]->ended);
     });
     return ready ? connections_[index]->received : std::string();
 }
 
-std::size_t ScriptedTcpServer::Accepted()
-{
+std::size_t ScriptedTcpServer::Accepted() {
     std::lock_guard<std::mutex> lock(mutex_);
     return connections_.size() + pendingAtStop_;
 }
 
-void ScriptedTcpServer::Stop()
-{
+void ScriptedTcpServer::Stop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (stopped_)
-            return;
+        if (stopped_) return;
         stopped_ = true;
     }
     std::uint64_t one = 1;
@@ -160,8 +137,7 @@ void ScriptedTcpServer::Stop()
         // The eventfd cannot be full after one write; nothing to do.
     }
     acceptThread_.join();
-    for (std::thread& thread : threads_)
-        thread.join();
+    for (std::thread& thread : threads_) thread.join();
     // Count, and drop, connections the kernel completed but nobody accepted.
     ::fcntl(listenFd_, F_SETFL, O_NONBLOCK);
     for (int fd; (fd = ::accept(listenFd_, nullptr, nullptr)) >= 0;) {
@@ -172,29 +148,24 @@ void ScriptedTcpServer::Stop()
     ::close(listenFd_);
 }
 
-bool ScriptedTcpServer::WaitFor(int fd, short events, int timeoutMs)
-{
+bool ScriptedTcpServer::WaitFor(int fd, short events, int timeoutMs) {
     pollfd fds[2] = {{fd, events, 0}, {stopFd_, POLLIN, 0}};
     for (;;) {
         int n = ::poll(fds, 2, timeoutMs);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         return n > 0 && fds[1].revents == 0 && fds[0].revents != 0;
     }
 }
 
-bool ScriptedTcpServer::PauseFor(std::chrono::milliseconds pause)
-{
+bool ScriptedTcpServer::PauseFor(std::chrono::milliseconds pause) {
     pollfd fd{stopFd_, POLLIN, 0};
     return ::poll(&fd, 1, static_cast<int>(pause.count())) == 0;
 }
 
-void ScriptedTcpServer::AcceptLoop()
-{
+void ScriptedTcpServer::AcceptLoop() {
     while (WaitFor(listenFd_, POLLIN, -1)) {
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
+        if (fd < 0) continue;
         int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         auto connection = std::make_shared<Connection>();
@@ -213,14 +184,12 @@ void ScriptedTcpServer::AcceptLoop()
     }
 }
 
-void ScriptedTcpServer::Serve(std::shared_ptr<Connection> connection, Script script)
-{
+void ScriptedTcpServer::Serve(std::shared_ptr<Connection> connection, Script script) {
     const int fd = connection->fd;
     bool clientClosed = false;
     // Receives once; false when the client closed, failed or we stop.
     auto receive = [&](int timeoutMs) {
-        if (!WaitFor(fd, POLLIN, timeoutMs))
-            return false;
+        if (!WaitFor(fd, POLLIN, timeoutMs)) return false;
         char buffer[65536];
         ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0) {
@@ -242,11 +211,9 @@ void ScriptedTcpServer::Serve(std::shared_ptr<Connection> connection, Script scr
 
     bool go = true;
     if (script.readRequest_)
-        while (go && !requestDone())
-            go = receive(-1);
+        while (go && !requestDone()) go = receive(-1);
     for (const Script::Step& step : script.steps_) {
-        if (!go)
-            break;
+        if (!go) break;
         std::size_t sent = 0;
         while (go && sent < step.bytes.size()) {
             go = WaitFor(fd, POLLOUT, -1);
@@ -256,8 +223,7 @@ void ScriptedTcpServer::Serve(std::shared_ptr<Connection> connection, Script scr
             else
                 sent += static_cast<std::size_t>(n);
         }
-        if (go && step.pause.count() > 0)
-            go = PauseFor(step.pause);
+        if (go && step.pause.count() > 0) go = PauseFor(step.pause);
     }
     if (go && script.keepOpen_) {
         while (receive(-1)) {
@@ -276,21 +242,17 @@ void ScriptedTcpServer::Serve(std::shared_ptr<Connection> connection, Script scr
     changed_.notify_all();
 }
 
-UnansweringTcpPort::UnansweringTcpPort()
-{
+UnansweringTcpPort::UnansweringTcpPort() {
     try {
         Fill();
     } catch (...) {
-        for (int fd : fillers_)
-            ::close(fd);
-        if (listenFd_ >= 0)
-            ::close(listenFd_);
+        for (int fd : fillers_) ::close(fd);
+        if (listenFd_ >= 0) ::close(listenFd_);
         throw;
     }
 }
 
-void UnansweringTcpPort::Fill()
-{
+void UnansweringTcpPort::Fill() {
     listenFd_ = ListenLoopback(0, port_);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -299,24 +261,18 @@ void UnansweringTcpPort::Fill()
     // Connect until one attempt stays unanswered: the accept queue is full.
     for (int attempt = 0; attempt < 64; ++attempt) {
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0)
-            ThrowErrno("socket");
+        if (fd < 0) ThrowErrno("socket");
         fillers_.push_back(fd);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-            continue;
-        if (errno != EINPROGRESS)
-            ThrowErrno("connect");
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) continue;
+        if (errno != EINPROGRESS) ThrowErrno("connect");
         pollfd pending{fd, POLLOUT, 0};
-        if (::poll(&pending, 1, 200) == 0)
-            return;
+        if (::poll(&pending, 1, 200) == 0) return;
     }
     throw std::system_error(EAGAIN, std::generic_category(), "cannot fill the accept queue");
 }
 
-UnansweringTcpPort::~UnansweringTcpPort()
-{
-    for (int fd : fillers_)
-        ::close(fd);
+UnansweringTcpPort::~UnansweringTcpPort() {
+    for (int fd : fillers_) ::close(fd);
     ::close(listenFd_);
 }
 

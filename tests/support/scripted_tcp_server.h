@@ -20,8 +20,7 @@ public:
     // Sends these bytes in one write (Nagle off, so a pause after it makes a segment).
     Script& Send(std::string bytes);
     // Sends the bytes in pieces of pieceSize with a pause after each piece.
-    Script& SendInPieces(const std::string& bytes, std::size_t pieceSize,
-                         std::chrono::milliseconds pause);
+    Script& SendInPieces(const std::string& bytes, std::size_t pieceSize, std::chrono::milliseconds pause);
     Script& Pause(std::chrono::milliseconds pause);
     // Runs the steps at once, without waiting for the request.
     Script& SkipRequest();
@@ -60,8 +59,7 @@ public:
     // The bytes received on connection `index` (0 = first), once its request
     // is complete or the connection has ended; "" when that does not happen
     // within `wait`.
-    std::string Request(std::size_t index = 0,
-                        std::chrono::milliseconds wait = std::chrono::seconds(10));
+    std::string Request(std::size_t index = 0, std::chrono::milliseconds wait = std::chrono::seconds(10));
 
     // Connections accepted so far.  After Stop, also those that were still
     // waiting to be accepted.
@@ -75,7 +73,7 @@ private:
     void AcceptLoop();
     void Serve(std::shared_ptr<Connection> connection, Script script);
     bool WaitFor(int fd, short events, int timeoutMs);  // false when stopping or timed out
-    bool PauseFor(std::chrono::milliseconds pause);      // false when stopping
+    bool PauseFor(std::chrono::milliseconds pause);     // false when stopping
 
     int listenFd_ = -1;
     int stopFd_ = -1;  // eventfd, readable once stopping

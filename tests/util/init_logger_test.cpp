@@ -50,45 +50,45 @@ TEST_P(InitLoggerCase, DecidesFromTheFolder) {
     EXPECT_NE(files.begin()->second.find("\tVorn-API for win ver 1.2.0.94\r\n"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, InitLoggerCase,
-    ::testing::Values(
-        InitCase{"Present", [](const fs::path& f) { fs::create_directories(f); }, true},
-        InitCase{"Missing", [](const fs::path&) {}, false},
-        InitCase{"NotADirectory",
-                 [](const fs::path& f) {
-                     fs::create_directories(f.parent_path());
-                     std::ofstream(f.string()) << "x";
-                 },
-                 false},
-        // The owner-write bit decides, also for root (which may write anyway).
-        InitCase{"ReadOnly",
-                 [](const fs::path& f) {
-                     fs::create_directories(f);
-                     fs::permissions(f, fs::owner_read | fs::owner_exe | fs::group_read |
-                                            fs::group_exe | fs::others_read | fs::others_exe);
-                 },
-                 false},
-        InitCase{"OwnerWriteOnly",
-                 [](const fs::path& f) {
-                     fs::create_directories(f);
-                     fs::permissions(f, fs::owner_all);
-                 },
-                 true},
-        InitCase{"SymlinkToFolder",
-                 [](const fs::path& f) {
-                     fs::create_directories(f.parent_path() / "real");
-                     fs::create_directory_symlink("real", f);
-                 },
-                 true},
-        // The status query fails (too many levels of symbolic links).
-        InitCase{"StatusError",
-                 [](const fs::path& f) {
-                     fs::create_directories(f.parent_path());
-                     fs::create_symlink(f.filename(), f);
-                 },
-                 false}),
-    [](const ::testing::TestParamInfo<InitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Folders, InitLoggerCase,
+                         ::testing::Values(InitCase{"Present", [](const fs::path& f) { fs::create_directories(f); },
+                                                    true},
+                                           InitCase{"Missing", [](const fs::path&) {}, false},
+                                           InitCase{"NotADirectory",
+                                                    [](const fs::path& f) {
+                                                        fs::create_directories(f.parent_path());
+                                                        std::ofstream(f.string()) << "x";
+                                                    },
+                                                    false},
+                                           // The owner-write bit decides, also for root (which may write anyway).
+                                           InitCase{"ReadOnly",
+                                                    [](const fs::path& f) {
+                                                        fs::create_directories(f);
+                                                        fs::permissions(f, fs::owner_read | fs::owner_exe |
+                                                                               fs::group_read | fs::group_exe |
+                                                                               fs::others_read | fs::others_exe);
+                                                    },
+                                                    false},
+                                           InitCase{"OwnerWriteOnly",
+                                                    [](const fs::path& f) {
+                                                        fs::create_directories(f);
+                                                        fs::permissions(f, fs::owner_all);
+                                                    },
+                                                    true},
+                                           InitCase{"SymlinkToFolder",
+                                                    [](const fs::path& f) {
+                                                        fs::create_directories(f.parent_path() / "real");
+                                                        fs::create_directory_symlink("real", f);
+                                                    },
+                                                    true},
+                                           // The status query fails (too many levels of symbolic links).
+                                           InitCase{"StatusError",
+                                                    [](const fs::path& f) {
+                                                        fs::create_directories(f.parent_path());
+                                                        fs::create_symlink(f.filename(), f);
+                                                    },
+                                                    false}),
+                         [](const ::testing::TestParamInfo<InitCase>& info) { return std::string(info.param.name); });
 
 class InitLoggerOnce : public LogRoot {};
 

@@ -22,8 +22,7 @@ TEST_F(LoggerLine, LayoutWithCrLfAndEmbeddedLineFeed) {
     }
     const auto files = LogFiles();
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files.begin()->first,
-              LogFileName(DateTime::Now().ToDateString(), platform::ProcessId()));
+    EXPECT_EQ(files.begin()->first, LogFileName(DateTime::Now().ToDateString(), platform::ProcessId()));
     EXPECT_EQ(MaskStamps(files.begin()->second),
               "<T>\tORL_Close:123\thandle 1\r\n"
               "<T>\tPseudoPrinter::Notify:45\tfirst\r\nsecond\r\n"
@@ -51,8 +50,7 @@ TEST_F(LoggerLine, PathIsRootFolderAndDatedName) {
     EXPECT_EQ(GetLogFolderName().string(), "Korvan/vorn-api-log");
     EXPECT_EQ(GetSystemRootPath().string(), root_);
     EXPECT_EQ(MakeLogFilePath().string(),
-              root_ + "/Korvan/vorn-api-log/" +
-                  LogFileName(DateTime::Now().ToDateString(), platform::ProcessId()));
+              root_ + "/Korvan/vorn-api-log/" + LogFileName(DateTime::Now().ToDateString(), platform::ProcessId()));
     ScopedEnv slash("ORL_MDL_SYSTEM_DRIVE", (root_ + "/").c_str());
     EXPECT_EQ(MakeLogFilePath().parent_path().string(), root_ + "/Korvan/vorn-api-log");
 }
@@ -75,8 +73,7 @@ TEST_F(LoggerConcurrency, LinesFromManyThreadsStayWhole) {
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)
             threads.emplace_back([&log, t] {
-                for (int i = 0; i < kLines; ++i)
-                    log.Log("Worker", t, StringFormat("thread %d line %d", t, i));
+                for (int i = 0; i < kLines; ++i) log.Log("Worker", t, StringFormat("thread %d line %d", t, i));
             });
         for (std::thread& th : threads) th.join();
     }

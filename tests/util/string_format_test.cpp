@@ -23,8 +23,7 @@ TEST(StringFormat, Cases) {
         {StringFormat("%2$p %1$d", 5, p), "00001234ABCDEF01 5"},
         {StringFormat("100%% %s %%p", "sure"), "100% sure %p"},
         {StringFormat("%*d|%s", 4, 9, "x"), "   9|x"},
-        {StringFormat("%lld %zu %.2f %c", -5LL, static_cast<std::size_t>(12), 1.5, 'q'),
-         "-5 12 1.50 q"},
+        {StringFormat("%lld %zu %.2f %c", -5LL, static_cast<std::size_t>(12), 1.5, 'q'), "-5 12 1.50 q"},
         {StringFormat("a%cb", '\0'), "a"},  // the text ends at its first NUL
     };
     for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);

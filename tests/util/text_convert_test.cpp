@@ -18,12 +18,12 @@ TEST(ToUtf8, Cases) {
         {nullptr, nullptr, ""},
         {nullptr, "", ""},
         {nullptr, "PRN-Queue 1", "PRN-Queue 1"},
-        {nullptr, "Caf\xE9 A", "Caf\xC3\xA9 A"},               // CP1252 0xE9 is U+00E9
-        {nullptr, "Caf\xC3\xA9", "Caf\xC3\xA9"},               // already UTF-8: unchanged
-        {nullptr, "\x80", "\xE2\x82\xAC"},                     // CP1252 euro sign
-        {nullptr, "x\x81y", "x\x81y"},                         // undecodable: unchanged
-        {"CP1251", "\xC4\xE0", "\xD0\x94\xD0\xB0"},            // another user code page
-        {"NO-SUCH-CODE-PAGE", "Caf\xE9", "Caf\xE9"},           // unknown code page: unchanged
+        {nullptr, "Caf\xE9 A", "Caf\xC3\xA9 A"},                    // CP1252 0xE9 is U+00E9
+        {nullptr, "Caf\xC3\xA9", "Caf\xC3\xA9"},                    // already UTF-8: unchanged
+        {nullptr, "\x80", "\xE2\x82\xAC"},                          // CP1252 euro sign
+        {nullptr, "x\x81y", "x\x81y"},                              // undecodable: unchanged
+        {"CP1251", "\xC4\xE0", "\xD0\x94\xD0\xB0"},                 // another user code page
+        {"NO-SUCH-CODE-PAGE", "Caf\xE9", "Caf\xE9"},                // unknown code page: unchanged
         {nullptr, "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // a UTF-8 surrogate is not UTF-8
     };
     for (const ToUtf8Case& c : cases) {
@@ -79,13 +79,13 @@ TEST(IsValidUtf8, Cases) {
         {"ascii", true},
         {"\xC3\xA9", true},
         {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
-        {"\xE9", false},               // lone lead byte
-        {"\xA9", false},               // lone continuation
-        {"\xC3", false},               // truncated
-        {"\xC1\xBF", false},           // overlong
-        {"\xE0\x80\xAF", false},       // overlong
-        {"\xED\xA0\x80", false},       // surrogate
-        {"\xF4\x90\x80\x80", false},   // above U+10FFFF
+        {"\xE9", false},              // lone lead byte
+        {"\xA9", false},              // lone continuation
+        {"\xC3", false},              // truncated
+        {"\xC1\xBF", false},          // overlong
+        {"\xE0\x80\xAF", false},      // overlong
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
         {"\xFF", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;

@@ -13,23 +13,22 @@
 namespace mediaserver {
 
 class HttpServer {
- public:
-  using Handler = std::function<ReplyPlan(const HttpRequest&)>;
-  // Called with every request received, whole or not (may be empty).
-  using Recorder = std::function<void(const HttpRequest&)>;
+public:
+    using Handler = std::function<ReplyPlan(const HttpRequest&)>;
+    // Called with every request received, whole or not (may be empty).
+    using Recorder = std::function<void(const HttpRequest&)>;
 
-  // Listens on 127.0.0.1:port (0: a free port).  Throws boost::system::system_error.
-  HttpServer(boost::asio::io_context& io, unsigned short port, Handler handler,
-             Recorder recorder = Recorder());
-  unsigned short Port() const;
+    // Listens on 127.0.0.1:port (0: a free port).  Throws boost::system::system_error.
+    HttpServer(boost::asio::io_context& io, unsigned short port, Handler handler, Recorder recorder = Recorder());
+    unsigned short Port() const;
 
- private:
-  void Accept();
+private:
+    void Accept();
 
-  boost::asio::ip::tcp::acceptor acceptor_;
-  boost::asio::steady_timer retry_;
-  Handler handler_;
-  Recorder recorder_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::steady_timer retry_;
+    Handler handler_;
+    Recorder recorder_;
 };
 
 }  // namespace mediaserver

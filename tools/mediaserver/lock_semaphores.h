@@ -23,22 +23,22 @@ bool LockExists(const std::string& serial);
 
 // At most one handle per serial; closed when the object goes.
 class LockHandles {
- public:
-  LockHandles() = default;
-  ~LockHandles();
-  LockHandles(const LockHandles&) = delete;
-  LockHandles& operator=(const LockHandles&) = delete;
+public:
+    LockHandles() = default;
+    ~LockHandles();
+    LockHandles(const LockHandles&) = delete;
+    LockHandles& operator=(const LockHandles&) = delete;
 
-  // Each returns "" or an error text.
-  std::string Open(const std::string& serial);
-  // Takes `slots` slots one after another; blocks the caller (the server's
-  // only thread) while none is free.
-  std::string Wait(const std::string& serial, int slots);
-  std::string Release(const std::string& serial, int slots);
-  std::string Close(const std::string& serial);
+    // Each returns "" or an error text.
+    std::string Open(const std::string& serial);
+    // Takes `slots` slots one after another; blocks the caller (the server's
+    // only thread) while none is free.
+    std::string Wait(const std::string& serial, int slots);
+    std::string Release(const std::string& serial, int slots);
+    std::string Close(const std::string& serial);
 
- private:
-  std::map<std::string, platform::NamedSemaphore*> handles_;
+private:
+    std::map<std::string, platform::NamedSemaphore*> handles_;
 };
 
 }  // namespace mediaserver

@@ -1,12 +1,12 @@
 // orl_mediaserver: the stand-in media-settings server.  Usage in README.md.
 #include "control_api.h"
+#include "http_server.h"
 #include "media_store.h"
 #include "package_format.h"
 #include "rest_api.h"
 #include "server_state.h"
 #include "text_bytes.h"
 #include "udp_endpoints.h"
-#include "http_server.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -23,15 +23,15 @@
 namespace {
 
 struct Options {
-  std::string dataDir = ORL_MEDIASERVER_DEFAULT_DATA;
-  int httpPort = 0;
-  int controlPort = 0;
-  bool discovery = true;
-  std::string discoveryGroup = "226.127.5.23";
-  int discoveryPort = 30560;
-  std::string notifyGroup = "226.127.5.22";
-  int notifyPort = 30559;
-  std::string packageSource, packageOut;  // --make-package
+    std::string dataDir = ORL_MEDIASERVER_DEFAULT_DATA;
+    int httpPort = 0;
+    int controlPort = 0;
+    bool discovery = true;
+    std::string discoveryGroup = "226.127.5.23";
+    int discoveryPort = 30560;
+    std::string notifyGroup = "226.127.5.22";
+    int notifyPort = 30559;
+    std::string packageSource, packageOut;  // --make-package
 };
 
 const char kUsage[] =
@@ -42,120 +42,120 @@ const char kUsage[] =
     "The access token expected in X-KorvanSetupAgent-Token is $ORL_MDL_TOKEN (empty when unset).\n";
 
 bool ParsePort(const char* text, int& port) {
-  int v = 0;
-  if (!mediaserver::ParseInt(text, v) || v < 0 || v > 65535) return false;
-  port = v;
-  return true;
+    int v = 0;
+    if (!mediaserver::ParseInt(text, v) || v < 0 || v > 65535) return false;
+    port = v;
+    return true;
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--no-discovery") {
-      o.discovery = false;
-    } else if (arg == "--data" && hasValue) {
-      o.dataDir = argv[++i];
-    } else if (arg == "--http-port" && hasValue) {
-      if (!ParsePort(argv[++i], o.httpPort)) return false;
-    } else if (arg == "--control-port" && hasValue) {
-      if (!ParsePort(argv[++i], o.controlPort)) return false;
-    } else if (arg == "--discovery-group" && hasValue) {
-      o.discoveryGroup = argv[++i];
-    } else if (arg == "--discovery-port" && hasValue) {
-      if (!ParsePort(argv[++i], o.discoveryPort)) return false;
-    } else if (arg == "--notify-group" && hasValue) {
-      o.notifyGroup = argv[++i];
-    } else if (arg == "--notify-port" && hasValue) {
-      if (!ParsePort(argv[++i], o.notifyPort)) return false;
-    } else if (arg == "--make-package" && i + 2 < argc) {
-      o.packageSource = argv[++i];
-      o.packageOut = argv[++i];
-    } else {
-      return false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--no-discovery") {
+            o.discovery = false;
+        } else if (arg == "--data" && hasValue) {
+            o.dataDir = argv[++i];
+        } else if (arg == "--http-port" && hasValue) {
+            if (!ParsePort(argv[++i], o.httpPort)) return false;
+        } else if (arg == "--control-port" && hasValue) {
+            if (!ParsePort(argv[++i], o.controlPort)) return false;
+        } else if (arg == "--discovery-group" && hasValue) {
+            o.discoveryGroup = argv[++i];
+        } else if (arg == "--discovery-port" && hasValue) {
+            if (!ParsePort(argv[++i], o.discoveryPort)) return false;
+        } else if (arg == "--notify-group" && hasValue) {
+            o.notifyGroup = argv[++i];
+        } else if (arg == "--notify-port" && hasValue) {
+            if (!ParsePort(argv[++i], o.notifyPort)) return false;
+        } else if (arg == "--make-package" && i + 2 < argc) {
+            o.packageSource = argv[++i];
+            o.packageOut = argv[++i];
+        } else {
+            return false;
+        }
     }
-  }
-  return true;
+    return true;
 }
 
 int MakePackage(const Options& o) {
-  mediaserver::MediaSet set;
-  std::string error;
-  if (!mediaserver::LoadMediaFolder(o.packageSource, set, error)) {
-    std::cerr << "orl_mediaserver: " << error << "\n";
-    return 1;
-  }
-  std::ofstream out(o.packageOut, std::ios::binary | std::ios::trunc);
-  out << mediaserver::BuildPackage(set);
-  out.close();
-  if (!out) {
-    std::cerr << "orl_mediaserver: cannot write " << o.packageOut << "\n";
-    return 1;
-  }
-  return 0;
+    mediaserver::MediaSet set;
+    std::string error;
+    if (!mediaserver::LoadMediaFolder(o.packageSource, set, error)) {
+        std::cerr << "orl_mediaserver: " << error << "\n";
+        return 1;
+    }
+    std::ofstream out(o.packageOut, std::ios::binary | std::ios::trunc);
+    out << mediaserver::BuildPackage(set);
+    out.close();
+    if (!out) {
+        std::cerr << "orl_mediaserver: cannot write " << o.packageOut << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 int Serve(const Options& o) {
-  namespace ms = mediaserver;
-  boost::asio::io_context io;
-  ms::MediaStore store;
-  std::string error;
-  if (!store.Load(o.dataDir, error)) {
-    std::cerr << "orl_mediaserver: " << error << "\n";
-    return 1;
-  }
-  ms::ServerState state;
-  if (const char* token = std::getenv("ORL_MDL_TOKEN")) state.token = token;
-
-  ms::Notifier notifier(io, o.notifyGroup, static_cast<unsigned short>(o.notifyPort));
-  ms::RestApi rest(store, state);
-  ms::ControlApi control(io, store, state, notifier);
-  ms::HttpServer http(
-      io, static_cast<unsigned short>(o.httpPort), [&rest](const ms::HttpRequest& r) { return rest.Handle(r); },
-      [&state](const ms::HttpRequest& r) { state.Record(r); });
-  ms::HttpServer controlServer(io, static_cast<unsigned short>(o.controlPort),
-                               [&control](const ms::HttpRequest& r) { return control.Handle(r); });
-  control.SetPorts(http.Port(), controlServer.Port());
-
-  std::unique_ptr<ms::DiscoveryResponder> discovery;
-  if (o.discovery) {
-    try {
-      discovery.reset(new ms::DiscoveryResponder(io, o.discoveryGroup, static_cast<unsigned short>(o.discoveryPort),
-                                                 http.Port(), state));
-    } catch (const std::exception& e) {
-      std::cerr << "orl_mediaserver: discovery is off: " << e.what() << "\n";
+    namespace ms = mediaserver;
+    boost::asio::io_context io;
+    ms::MediaStore store;
+    std::string error;
+    if (!store.Load(o.dataDir, error)) {
+        std::cerr << "orl_mediaserver: " << error << "\n";
+        return 1;
     }
-  }
+    ms::ServerState state;
+    if (const char* token = std::getenv("ORL_MDL_TOKEN")) state.token = token;
 
-  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
-  signals.async_wait([&io](const boost::system::error_code&, int) { io.stop(); });
+    ms::Notifier notifier(io, o.notifyGroup, static_cast<unsigned short>(o.notifyPort));
+    ms::RestApi rest(store, state);
+    ms::ControlApi control(io, store, state, notifier);
+    ms::HttpServer http(
+        io, static_cast<unsigned short>(o.httpPort), [&rest](const ms::HttpRequest& r) { return rest.Handle(r); },
+        [&state](const ms::HttpRequest& r) { state.Record(r); });
+    ms::HttpServer controlServer(io, static_cast<unsigned short>(o.controlPort),
+                                 [&control](const ms::HttpRequest& r) { return control.Handle(r); });
+    control.SetPorts(http.Port(), controlServer.Port());
 
-  std::cout << "READY http=" << http.Port() << " control=" << controlServer.Port() << std::endl;
-  // A handler that throws (out of memory, say) loses its own work only.
-  for (;;) {
-    try {
-      io.run();
-      return 0;
-    } catch (const std::exception& e) {
-      std::cerr << "orl_mediaserver: " << e.what() << "\n";
+    std::unique_ptr<ms::DiscoveryResponder> discovery;
+    if (o.discovery) {
+        try {
+            discovery.reset(new ms::DiscoveryResponder(
+                io, o.discoveryGroup, static_cast<unsigned short>(o.discoveryPort), http.Port(), state));
+        } catch (const std::exception& e) {
+            std::cerr << "orl_mediaserver: discovery is off: " << e.what() << "\n";
+        }
     }
-  }
+
+    boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+    signals.async_wait([&io](const boost::system::error_code&, int) { io.stop(); });
+
+    std::cout << "READY http=" << http.Port() << " control=" << controlServer.Port() << std::endl;
+    // A handler that throws (out of memory, say) loses its own work only.
+    for (;;) {
+        try {
+            io.run();
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << "orl_mediaserver: " << e.what() << "\n";
+        }
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);
-  Options options;
-  if (!ParseOptions(argc, argv, options)) {
-    std::cerr << kUsage;
-    return 2;
-  }
-  try {
-    if (!options.packageOut.empty()) return MakePackage(options);
-    return Serve(options);
-  } catch (const std::exception& e) {
-    std::cerr << "orl_mediaserver: " << e.what() << "\n";
-    return 1;
-  }
+    std::signal(SIGPIPE, SIG_IGN);
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    try {
+        if (!options.packageOut.empty()) return MakePackage(options);
+        return Serve(options);
+    } catch (const std::exception& e) {
+        std::cerr << "orl_mediaserver: " << e.what() << "\n";
+        return 1;
+    }
 }

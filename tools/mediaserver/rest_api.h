@@ -7,23 +7,23 @@
 namespace mediaserver {
 
 class RestApi {
- public:
-  RestApi(MediaStore& store, ServerState& state) : store_(store), state_(state) {}
+public:
+    RestApi(MediaStore& store, ServerState& state) : store_(store), state_(state) {}
 
-  // Override first, then the token check, then the route.
-  ReplyPlan Handle(const HttpRequest& request);
+    // Override first, then the token check, then the route.
+    ReplyPlan Handle(const HttpRequest& request);
 
-  // The attribute word reported for a printer.
-  unsigned int AttributeWord(const Printer& printer) const;
+    // The attribute word reported for a printer.
+    unsigned int AttributeWord(const Printer& printer) const;
 
- private:
-  ReplyPlan Route(const HttpRequest& request);
-  ReplyPlan PrinterList();
-  ReplyPlan Upload(const HttpRequest& request);
-  ReplyPlan Media(const MediaSet& set, const std::string& query);
+private:
+    ReplyPlan Route(const HttpRequest& request);
+    ReplyPlan PrinterList();
+    ReplyPlan Upload(const HttpRequest& request);
+    ReplyPlan Media(const MediaSet& set, const std::string& query);
 
-  MediaStore& store_;
-  ServerState& state_;
+    MediaStore& store_;
+    ServerState& state_;
 };
 
 }  // namespace mediaserver

@@ -11,34 +11,34 @@
 namespace mediaserver {
 
 class DiscoveryResponder {
- public:
-  // Binds 0.0.0.0:port with address reuse and joins group.  Throws
-  // boost::system::system_error.
-  DiscoveryResponder(boost::asio::io_context& io, const std::string& group, unsigned short port,
-                     unsigned short httpPort, ServerState& state);
+public:
+    // Binds 0.0.0.0:port with address reuse and joins group.  Throws
+    // boost::system::system_error.
+    DiscoveryResponder(boost::asio::io_context& io, const std::string& group, unsigned short port,
+                       unsigned short httpPort, ServerState& state);
 
- private:
-  void Receive();
-  void Answer(const boost::asio::ip::udp::endpoint& to, const std::string& bytes);
-  std::string ReplyText() const;
+private:
+    void Receive();
+    void Answer(const boost::asio::ip::udp::endpoint& to, const std::string& bytes);
+    std::string ReplyText() const;
 
-  boost::asio::io_context& io_;
-  boost::asio::ip::udp::socket socket_;
-  boost::asio::ip::udp::endpoint sender_;
-  char buffer_[65536];
-  unsigned short httpPort_;
-  ServerState& state_;
+    boost::asio::io_context& io_;
+    boost::asio::ip::udp::socket socket_;
+    boost::asio::ip::udp::endpoint sender_;
+    char buffer_[65536];
+    unsigned short httpPort_;
+    ServerState& state_;
 };
 
 class Notifier {
- public:
-  Notifier(boost::asio::io_context& io, const std::string& group, unsigned short port);
-  // Sends one datagram; false with a message when the system refuses it.
-  bool Send(const std::string& payload, std::string& error);
+public:
+    Notifier(boost::asio::io_context& io, const std::string& group, unsigned short port);
+    // Sends one datagram; false with a message when the system refuses it.
+    bool Send(const std::string& payload, std::string& error);
 
- private:
-  boost::asio::ip::udp::socket socket_;
-  boost::asio::ip::udp::endpoint target_;
+private:
+    boost::asio::ip::udp::socket socket_;
+    boost::asio::ip::udp::endpoint target_;
 };
 
 // The notification XML for a serial and the values that are set.

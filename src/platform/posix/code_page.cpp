@@ -13,8 +13,7 @@ namespace {
 
 // std::wstring holds UTF-32 code points in the machine's byte order.
 static_assert(sizeof(wchar_t) == 4, "wide strings must hold UTF-32 code points");
-constexpr const char* kWideCode =
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? "UTF-32LE" : "UTF-32BE";
+constexpr const char* kWideCode = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? "UTF-32LE" : "UTF-32BE";
 
 class IconvHandle {
 public:

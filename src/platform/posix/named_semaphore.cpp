@@ -21,7 +21,7 @@ struct NamedSemaphore {
     int fd = -1;             // companion file; holds this handle's holder lock
     sem_t* sem = SEM_FAILED;
     unsigned maximum = 0;
-    std::mutex mutex;        // one release at a time through this handle
+    std::mutex mutex;  // one release at a time through this handle
 };
 
 namespace {
@@ -31,12 +31,12 @@ const char kSemFilePrefix[] = "sem.";        // where glibc keeps "/N"
 const char kLockFilePrefix[] = ".orl-sem.";  // the companion file of "N"
 const off_t kGuardByte = 0;
 const off_t kHolderByte = 1;
-const off_t kMaximumOffset = 0;              // uint32_t maximum count
+const off_t kMaximumOffset = 0;  // uint32_t maximum count
 const std::size_t kMaxNameBytes = NAME_MAX - (sizeof kLockFilePrefix - 1);
 
 bool ValidName(const std::string& name) {
-    return !name.empty() && name.size() <= kMaxNameBytes &&
-           name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+    return !name.empty() && name.size() <= kMaxNameBytes && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
 }
 
 std::string LockPath(const std::string& name) { return kShmDir + (kLockFilePrefix + name); }
@@ -105,8 +105,7 @@ int LockGuard(const std::string& path, bool create, bool* created = nullptr) {
         // A last close may have unlinked the file while we waited for its
         // guard; then the guard protects nothing and we start again.
         struct stat named;
-        if (::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
-            named.st_ino == opened.st_ino)
+        if (::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
             return fd;
         ::close(fd);
     }
@@ -154,8 +153,8 @@ bool SystemSemaphoreExists(const std::string& systemName) {
 }
 
 // freshLockFile: the companion file did not exist before this create.
-SemaphoreResult CreateLocked(NamedSemaphore* s, const std::string& name, unsigned initial,
-                             unsigned maximum, bool freshLockFile) {
+SemaphoreResult CreateLocked(NamedSemaphore* s, const std::string& name, unsigned initial, unsigned maximum,
+                             bool freshLockFile) {
     const int held = OthersHold(s->fd);
     if (held != 0) return held > 0 ? SemaphoreResult::kAlreadyExists : SemaphoreResult::kFailed;
 
@@ -182,8 +181,7 @@ SemaphoreResult CreateLocked(NamedSemaphore* s, const std::string& name, unsigne
     }
 
     const uint32_t stored = maximum;
-    if (::pwrite(s->fd, &stored, sizeof stored, kMaximumOffset) != sizeof stored)
-        return SemaphoreResult::kFailed;
+    if (::pwrite(s->fd, &stored, sizeof stored, kMaximumOffset) != sizeof stored) return SemaphoreResult::kFailed;
     s->maximum = maximum;
     if (!SetLock(s->fd, F_RDLCK, kHolderByte, false)) return SemaphoreResult::kFailed;
     return SemaphoreResult::kOk;
@@ -197,8 +195,7 @@ SemaphoreResult OpenLocked(NamedSemaphore* s) {
         return SemaphoreResult::kNotFound;
     }
     s->sem = ::sem_open(s->systemName.c_str(), 0);
-    if (s->sem == SEM_FAILED)
-        return errno == ENOENT ? SemaphoreResult::kNotFound : SemaphoreResult::kFailed;
+    if (s->sem == SEM_FAILED) return errno == ENOENT ? SemaphoreResult::kNotFound : SemaphoreResult::kFailed;
     uint32_t stored = 0;
     if (::pread(s->fd, &stored, sizeof stored, kMaximumOffset) != sizeof stored || stored == 0)
         return SemaphoreResult::kFailed;
@@ -211,8 +208,8 @@ SemaphoreResult OpenLocked(NamedSemaphore* s) {
 
 std::string NamedSemaphoreSystemName(const std::string& name) { return "/" + name; }
 
-SemaphoreResult CreateNamedSemaphore(const std::string& name, unsigned initialCount,
-                                     unsigned maximumCount, NamedSemaphore** handle) {
+SemaphoreResult CreateNamedSemaphore(const std::string& name, unsigned initialCount, unsigned maximumCount,
+                                     NamedSemaphore** handle) {
     if (handle == nullptr) return SemaphoreResult::kFailed;
     *handle = nullptr;
     if (maximumCount == 0 || maximumCount > SEM_VALUE_MAX || initialCount > maximumCount)
@@ -306,8 +303,7 @@ SemaphoreResult ReleaseNamedSemaphore(NamedSemaphore* handle, unsigned count) {
     int value = 0;
     if (::sem_getvalue(handle->sem, &value) != 0) {
         r = SemaphoreResult::kFailed;
-    } else if (value < 0 || count > handle->maximum ||
-               static_cast<unsigned>(value) > handle->maximum - count) {
+    } else if (value < 0 || count > handle->maximum || static_cast<unsigned>(value) > handle->maximum - count) {
         r = SemaphoreResult::kTooManyPosts;
     } else {
         for (unsigned i = 0; i < count; ++i) {

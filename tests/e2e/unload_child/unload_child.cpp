@@ -84,8 +84,7 @@ void LookupReceiver(int handle, int, const char*, void*) {
     Pause(600);
     char data[256] = "";
     char list[256] = "";
-    if (!LookUp(handle, data, list) || std::strcmp(data, gExpectedData) != 0 ||
-        std::strcmp(list, gExpectedList) != 0) {
+    if (!LookUp(handle, data, list) || std::strcmp(data, gExpectedData) != 0 || std::strcmp(list, gExpectedList) != 0) {
         std::fprintf(stderr, "lookup during exit: \"%s\" \"%s\"\n", data, list);
         std::_Exit(5);
     }
