@@ -54,8 +54,9 @@ BENCHMARK(BM_RepeatedLanguageLookup);
 void BM_StringFormatLogLine(benchmark::State& state) {
     int size = 256;
     for (auto _ : state)
-        benchmark::DoNotOptimize(StringFormat("handle %d, bank #%d, pmi %d, MPSDataID %d, buf %p, buf %p, lang %s", 3,
-                                              1, 2, 204, static_cast<void*>(&size), nullptr, "en"));
+        benchmark::DoNotOptimize(
+            util::StringFormat("handle %d, bank #%d, pmi %d, MPSDataID %d, buf %p, buf %p, lang %s", 3, 1, 2, 204,
+                               static_cast<void*>(&size), nullptr, "en"));
 }
 BENCHMARK(BM_StringFormatLogLine);
 

@@ -108,7 +108,7 @@ int TextFrame(const char* function, int handle, int* size, char* buf, Entry entr
                 return kPrnErrorBadParam;
             }
             int code;
-            PrinterPtr printer = GetPrinterByHandle(handle);
+            PrinterPtr printer = printer::GetPrinterByHandle(handle);
             if (!printer) {
                 text.Fail();
                 code = kPrnErrorHandleNotFound;
@@ -127,7 +127,7 @@ int CodeFrame(const char* function, int handle, Operation op) {
     return Guarded(
         [&]() -> int {
             int code;
-            PrinterPtr printer = GetPrinterByHandle(handle);
+            PrinterPtr printer = printer::GetPrinterByHandle(handle);
             code = printer ? op(*printer) : kPrnErrorHandleNotFound;
             ORL_LOG(function, "result: %d", code);
             return code;
@@ -152,7 +152,7 @@ const char* RawData(const char* function, int handle) {
     Guarded(
         [&]() -> int {
             ORL_LOG(function, "handle %d", handle);
-            const int code = GetPrinterByHandle(handle) ? kPrnNoError : kPrnErrorHandleNotFound;
+            const int code = printer::GetPrinterByHandle(handle) ? kPrnNoError : kPrnErrorHandleNotFound;
             ORL_LOG(function, "result: %d", code);
             return code;
         },
@@ -180,7 +180,7 @@ int ORL_Close(int handle) {
         [&]() -> int {
             ORL_LOG(kFn, "handle %d", handle);
             int code = kPrnNoError;
-            if (PrinterPtr printer = GetPrinterByHandle(handle))
+            if (PrinterPtr printer = printer::GetPrinterByHandle(handle))
                 code = printer->Deactivate();
             else
                 ORL_LOG(kFn, "error: handle not found");
@@ -218,7 +218,7 @@ int ORL_WriteIccProfileToFile(int handle, int bank, int pmi, int ICCProfileTypeI
             return kPrnErrorBadParam;
         }
         return CodeFrame(kFn, handle, [&](PseudoPrinter& p) {
-            return p.WriteIccProfileToFile(bank, pmi, ICCProfileTypeID, Utf8ToWide(path));
+            return p.WriteIccProfileToFile(bank, pmi, ICCProfileTypeID, util::Utf8ToWide(path));
         });
     });
 }
@@ -231,7 +231,8 @@ int ORL_WriteAllIccProfilesToFile(int handle, const char* path) {
             ORL_LOG(kFn, "error: bad param");
             return kPrnErrorBadParam;
         }
-        return CodeFrame(kFn, handle, [&](PseudoPrinter& p) { return p.WriteAllIccProfilesToFile(Utf8ToWide(path)); });
+        return CodeFrame(kFn, handle,
+                         [&](PseudoPrinter& p) { return p.WriteAllIccProfilesToFile(util::Utf8ToWide(path)); });
     });
 }
 

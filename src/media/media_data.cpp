@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "media/int_text.h"
 #include "media/tree_path.h"
+#include "util/int_text.h"
 #include "util/logger.h"
 #include "util/split.h"
 
@@ -34,7 +34,7 @@ void MediaData::Update() {
         boost::optional<std::string> countText = list_->GetValue(countPath);
         if (countText) {
             int count = 0;
-            if (!media::ParseStrictInt(*countText, count) || count < 0) return;
+            if (!util::ParseStrictInt(*countText, count) || count < 0) return;
             // The server's number only sizes the reservation; it is capped so
             // that a wild count cannot reserve gigabytes.
             const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(count), kMaxReservedBanks);
@@ -48,14 +48,14 @@ void MediaData::Update() {
             if (entry.first != kCps) continue;
             const ptree* bankNode = media::FindFirstChild(entry.second, kBankNo);
             if (bankNode == nullptr) continue;
-            const int bank = media::ParseLeadingInt(bankNode->data());
+            const int bank = util::ParseLeadingInt(bankNode->data());
             banks_.push_back(bank);
 
             const ptree* pmiNode = media::FindFirstChild(entry.second, kAllPmi);
             if (pmiNode == nullptr) continue;
             pieces.clear();
-            Split(pmiNode->data(), ',', pieces);
-            for (const std::string& piece : pieces) pmisByBank_[bank].push_back(media::ParseLeadingInt(piece));
+            util::Split(pmiNode->data(), ',', pieces);
+            for (const std::string& piece : pieces) pmisByBank_[bank].push_back(util::ParseLeadingInt(piece));
         }
     } catch (...) {
     }

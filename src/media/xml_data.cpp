@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "media/int_text.h"
 #include "media/tag_path_map.h"
 #include "media/tree_path.h"
+#include "util/int_text.h"
 #include "util/logger.h"
 
 using boost::property_tree::ptree;
@@ -87,7 +87,7 @@ const std::string* XmlData::GetAttributedString(const std::string& tag, const st
                 anyMode = true;
                 const ptree* pmiNode = media::FindFirstChild(child.second, kPmi);
                 int number = 0;
-                if (pmiNode && media::ParseSpacedInt(pmiNode->data(), number) && number == pmi) {
+                if (pmiNode && util::ParseSpacedInt(pmiNode->data(), number) && number == pmi) {
                     base = &child.second;
                     break;
                 }

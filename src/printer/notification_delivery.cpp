@@ -149,7 +149,7 @@ void OnNotification(const boost::asio::ip::udp::endpoint& sender, const std::vec
 
         const int handle = PseudoPrinterManager::Instance().FindHandleBySerial(*serial);
         if (handle <= 0) return;
-        const boost::shared_ptr<PseudoPrinter> printer = GetPrinterByHandle(handle);
+        const boost::shared_ptr<PseudoPrinter> printer = printer::GetPrinterByHandle(handle);
         if (!printer) return;  // closed
         printer->Notify(handle, sender, notification.GetPtree());
     } catch (...) {

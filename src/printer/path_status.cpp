@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+namespace printer {
+
 namespace {
 
 bool MeansMissing(int error) { return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == EINVAL; }
@@ -16,3 +18,5 @@ PathState CheckPathStatus(const boost::filesystem::path& path, boost::filesystem
     if (!error) return PathState::kExists;
     return MeansMissing(error.value()) ? PathState::kMissing : PathState::kRefused;
 }
+
+}  // namespace printer

@@ -7,9 +7,13 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/system/error_code.hpp>
 
+namespace printer {
+
 enum class PathState { kExists, kMissing, kRefused };
 
 // kExists with the entry's status, kMissing, or kRefused with the system's
 // error (access denied, a loop of links, ...).
 PathState CheckPathStatus(const boost::filesystem::path& path, boost::filesystem::file_status& status,
                           boost::system::error_code& error);
+
+}  // namespace printer

@@ -18,21 +18,11 @@
 
 const std::wstring kLockNamePrefix = L"Global\\VornAPILock_";
 
-std::wstring Utf8ToWideWithFallback(const std::string& text, const std::wstring& replacement) {
-    std::wstring wide;
-    if (IsValidUtf8(text) && platform::DecodeCodePage("UTF-8", text, wide)) return wide;
-    wide.clear();
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x80)
-            wide.push_back(static_cast<wchar_t>(byte));
-        else
-            wide += replacement;
-    }
-    return wide;
-}
+namespace printer {
 
-std::wstring LockName(const std::string& serial) { return kLockNamePrefix + Utf8ToWideWithFallback(serial, L"?"); }
+std::wstring LockName(const std::string& serial) {
+    return kLockNamePrefix + util::Utf8ToWideWithFallback(serial, L"?");
+}
 
 bool ParseAttributeWord(const std::string& body, unsigned int& word) {
     std::size_t i = 0;
@@ -46,6 +36,8 @@ bool ParseAttributeWord(const std::string& body, unsigned int& word) {
     word = static_cast<unsigned int>(value);
     return true;
 }
+
+}  // namespace printer
 
 class PrinterLock::Pimpl {
 public:
@@ -61,7 +53,7 @@ PrinterLock::PrinterLock(const std::string& serial) : serial_(serial), status_(k
         status_ = kPrnErrorNoMemory;
         return;
     }
-    pimpl_->name_ = LockName(serial_);
+    pimpl_->name_ = printer::LockName(serial_);
     Create();
 }
 
@@ -75,7 +67,8 @@ PrinterLock::~PrinterLock() {
 
 void PrinterLock::Create() {
     platform::NamedSemaphore* semaphore = nullptr;
-    switch (platform::CreateNamedSemaphore(WideToUtf8(pimpl_->name_), kLockSlotCount, kLockSlotCount, &semaphore)) {
+    switch (
+        platform::CreateNamedSemaphore(util::WideToUtf8(pimpl_->name_), kLockSlotCount, kLockSlotCount, &semaphore)) {
         case platform::SemaphoreResult::kOk:
             pimpl_->semaphore_ = semaphore;
             status_ = kPrnNoError;
@@ -121,7 +114,7 @@ void PrinterLock::Update(const std::string& serial, const std::string& host, int
                 return;
             }
             // A body without a number keeps the last word, which lacks the bit.
-            ParseAttributeWord(body.str(), word);
+            printer::ParseAttributeWord(body.str(), word);
             if (word & kAttrLocked) break;
             boost::this_thread::sleep(boost::posix_time::milliseconds(kUpdatePollIntervalMs));
         }

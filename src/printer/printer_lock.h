@@ -16,17 +16,17 @@ extern const std::wstring kLockNamePrefix;
 // The initial and the maximum count of the lock semaphore.
 const int kLockSlotCount = 4;
 
-// text decoded as UTF-8 when it is valid UTF-8; otherwise byte by byte, each
-// byte below 0x80 giving its character and every other byte the replacement.
-std::wstring Utf8ToWideWithFallback(const std::string& text, const std::wstring& replacement);
+namespace printer {
 
-// kLockNamePrefix followed by the serial (Utf8ToWideWithFallback with "?").
+// kLockNamePrefix followed by the serial (util::Utf8ToWideWithFallback with "?").
 std::wstring LockName(const std::string& serial);
 
 // The attribute word in a reply body: leading white space, then decimal
 // digits up to the first other character.  False (word unchanged) when there
 // are no digits or the number does not fit in 32 bits.
 bool ParseAttributeWord(const std::string& body, unsigned int& word);
+
+}  // namespace printer
 
 class PrinterLock {
 public:

@@ -17,8 +17,8 @@ public:
 PrinterLockChecker::PrinterLockChecker(const std::string& serial) : serial_(serial), locked_(false) {
     pimpl_.reset(new (std::nothrow) Pimpl);
     if (!pimpl_) throw std::bad_alloc();
-    pimpl_->name_ = LockName(serial_);
-    if (platform::OpenNamedSemaphore(WideToUtf8(pimpl_->name_), &pimpl_->semaphore_) ==
+    pimpl_->name_ = printer::LockName(serial_);
+    if (platform::OpenNamedSemaphore(util::WideToUtf8(pimpl_->name_), &pimpl_->semaphore_) ==
         platform::SemaphoreResult::kOk) {
         locked_ = true;
         platform::CloseNamedSemaphore(pimpl_->semaphore_);

@@ -64,20 +64,20 @@ PseudoPrinterManager::~PseudoPrinterManager() {
 PseudoPrinterManager& PseudoPrinterManager::Instance() { return ManagerSingleton::get_mutable_instance(); }
 
 int PseudoPrinterManager::Open(const char* id, int openType) {
-    boost::call_once(gOnceInitFlag, &OnceInit);
+    boost::call_once(gOnceInitFlag, &printer::OnceInit);
     ORL_LOG("PseudoPrinterManager::Open", "printer %s, open type %d", id ? id : "(null)", openType);
     return Instance().OpenImpl(id, openType);
 }
 
 int PseudoPrinterManager::OpenFile(const char* path) {
-    boost::call_once(gOnceInitFlag, &OnceInit);
+    boost::call_once(gOnceInitFlag, &printer::OnceInit);
     ORL_LOG("PseudoPrinterManager::OpenFile", "%s", path ? path : "(null)");
     return Instance().OpenFileImpl(path);
 }
 
 int PseudoPrinterManager::OpenImpl(const char* id, int openType) {
     if (!id) return kPrnErrorBadParam;
-    const std::string key = ToUtf8(id);
+    const std::string key = util::ToUtf8(id);
 
     boost::mutex::scoped_lock lock(mutex_);
     const PrinterMatch match = MatchFor(openType);
@@ -132,15 +132,19 @@ int PseudoPrinterManager::AppendPrinter(const boost::shared_ptr<PseudoPrinter>& 
 
 bool PseudoPrinterManager::IsGone() { return ManagerSingleton::is_destroyed(); }
 
+namespace printer {
+
 boost::shared_ptr<PseudoPrinter> GetPrinterByHandle(int handle) {
     if (PseudoPrinterManager::IsGone()) return boost::shared_ptr<PseudoPrinter>();
     return PseudoPrinterManager::Instance().GetPrinter(handle);
 }
 
 void OnceInit() {
-    InitLogger();
+    logger::InitLogger();
     ORL_LOG("OnceInit", "Vorn-API for win ver 1.2.0.94");
     UDPReceiver::Callback callback(&OnNotification);
     UDPReceiverSingleton::get_mutable_instance().callback_.swap(callback);
     delivery::CloseAtExitFirst();
 }
+
+}  // namespace printer

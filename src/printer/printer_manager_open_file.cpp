@@ -27,7 +27,7 @@ const int kHttpOk = 200;
 // The client's path as a file-system path: its UTF-8 form, with "\" read as
 // a separator, as the upload reads it.
 boost::filesystem::path ClientPath(const char* path) {
-    std::string text = WideToUtf8(Utf8ToWide(path));
+    std::string text = util::WideToUtf8(util::Utf8ToWide(path));
     for (char& c : text) {
         if (c == '\\') c = '/';
     }
@@ -70,12 +70,12 @@ int PseudoPrinterManager::OpenFileImpl(const char* path) {
         const boost::filesystem::path file = ClientPath(path);
         boost::filesystem::file_status fileStatus;
         boost::system::error_code error;
-        switch (CheckPathStatus(file, fileStatus, error)) {
-            case PathState::kMissing:
+        switch (printer::CheckPathStatus(file, fileStatus, error)) {
+            case printer::PathState::kMissing:
                 return kPrnErrorFileNotFound;
-            case PathState::kRefused:
+            case printer::PathState::kRefused:
                 return kPrnErrorUnexpected;
-            case PathState::kExists:
+            case printer::PathState::kExists:
                 break;
         }
 

@@ -32,7 +32,7 @@ const int kIccProfileTypes[] = {0, 1};
 // on Windows, so that the status check, the folder creation and the open of
 // the file all see the same folders.
 fs::path FolderPath(const std::wstring& folder) {
-    std::string text = WideToUtf8(folder);
+    std::string text = util::WideToUtf8(folder);
     std::replace(text.begin(), text.end(), '\\', '/');
     return fs::path(text);
 }
@@ -44,12 +44,12 @@ fs::path FolderPath(const std::wstring& folder) {
 bool ExistsAsNonDirectory(const fs::path& folder) {
     fs::file_status st;
     boost::system::error_code error;
-    switch (CheckPathStatus(folder, st, error)) {
-        case PathState::kMissing:
+    switch (printer::CheckPathStatus(folder, st, error)) {
+        case printer::PathState::kMissing:
             return false;
-        case PathState::kRefused:
+        case printer::PathState::kRefused:
             throw fs::filesystem_error("status", folder, error);
-        case PathState::kExists:
+        case printer::PathState::kExists:
             break;
     }
     return !fs::is_directory(st);
@@ -155,7 +155,7 @@ int PseudoPrinter::WriteIccProfileToFile(int bank, int pmi, int iccProfileTypeId
 }
 
 int PseudoPrinter::WriteIccProfileToFile(int bank, int pmi, int iccProfileTypeId, const std::string& folder) {
-    return WriteIccProfileToFile(bank, pmi, iccProfileTypeId, Utf8ToWide(folder.c_str()));
+    return WriteIccProfileToFile(bank, pmi, iccProfileTypeId, util::Utf8ToWide(folder.c_str()));
 }
 
 int PseudoPrinter::WriteAllIccProfilesToFile(const std::wstring& folderText) {

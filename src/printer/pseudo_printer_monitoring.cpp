@@ -35,7 +35,7 @@ AttributesResult PseudoPrinter::GetAttributes() const {
                                           noQuery, headers, body);
     if (status == 200) {
         unsigned int word = 0;
-        if (!ParseAttributeWord(body.str(), word)) word = 0;
+        if (!printer::ParseAttributeWord(body.str(), word)) word = 0;
         result.result = kPrnNoError;
         result.attributes = word;
     } else {

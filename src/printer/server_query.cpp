@@ -10,7 +10,7 @@
 
 #include <picojson.h>
 
-#include "media/int_text.h"
+#include "net/discovery_message.h"
 #include "net/http_receiver.h"
 #include "net/rest_api.h"
 #include "net/udp_sender.h"
@@ -18,18 +18,9 @@
 #include "util/logger.h"
 #include "util/split.h"
 
-const std::string kClientVersion = "1.1.0";
-
 namespace {
 
 const char* const kFindServer = "PseudoPrinterManager::findServer";
-
-// A version part as a decimal int; a part that is not one ends the comparison.
-int ReadVersionPart(const std::string& part) {
-    int value = 0;
-    if (!media::ParseStrictInt(part, value)) throw std::invalid_argument("version part is not a number: " + part);
-    return value;
-}
 
 // A JSON value as judged by its type and members only: the parser's error
 // report is not looked at, and what it built before an error is kept.
@@ -69,55 +60,6 @@ int PortFromNumber(double number) {
 }
 
 }  // namespace
-
-std::string EscapeJsonString(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(byte));
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string MakeDiscoveryRequest(const std::string* key) {
-    std::string request = "{\"XQD\":\"" + kClientVersion + "\"";
-    if (key) request += ",\"PRN\":\"" + EscapeJsonString(*key) + "\"";
-    request += "}";
-    return request;
-}
-
-int CompareVersion(const std::string& a, const std::string& b) {
-    std::vector<std::string> partsA;
-    std::vector<std::string> partsB;
-    Split(a, '.', partsA);
-    Split(b, '.', partsB);
-    const std::size_t shared = partsA.size() < partsB.size() ? partsA.size() : partsB.size();
-    for (std::size_t i = 0; i < shared; ++i) {
-        const int numberA = ReadVersionPart(partsA[i]);
-        const int numberB = ReadVersionPart(partsB[i]);
-        if (numberA != numberB) return numberA > numberB ? 1 : -1;
-    }
-    if (partsA.size() == partsB.size()) return 0;
-    return partsA.size() > partsB.size() ? 1 : -1;
-}
-
-bool MatchJsonMember(const picojson::value& record, const std::string& name, const std::string& expected) {
-    if (!record.is<picojson::object>()) return false;
-    const picojson::object& object = record.get<picojson::object>();
-    const picojson::object::const_iterator it = object.find(name);
-    if (it == object.end() || !it->second.is<std::string>()) return false;
-    return it->second.get<std::string>() == expected;
-}
 
 bool PseudoPrinterManager::findServer(const std::string& request, std::string* serverAddress, int* serverPort) {
     std::ostringstream replyStream;

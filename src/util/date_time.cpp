@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 
+namespace util {
+
 DateTime::DateTime(const std::tm& local)
     : year(local.tm_year + 1900),
       month(local.tm_mon + 1),
@@ -25,3 +27,5 @@ std::string DateTime::ToDateString() const {
     std::snprintf(buf, sizeof buf, "%02d%s%02d%s%02d", year, "-", month, "-", day);
     return buf;
 }
+
+}  // namespace util

@@ -2,6 +2,8 @@
 #include <ctime>
 #include <string>
 
+namespace util {
+
 // Broken-down local time, one-second resolution.
 struct DateTime {
     int year = 0;   // four digits
@@ -19,3 +21,5 @@ struct DateTime {
     std::string ToString() const;      // YYYY/MM/DD hh:mm:ss
     std::string ToDateString() const;  // YYYY-MM-DD
 };
+
+}  // namespace util

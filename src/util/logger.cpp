@@ -9,7 +9,9 @@
 #include "platform/platform.h"
 #include "util/date_time.h"
 
-std::atomic<logger::Logger*> gLogger{nullptr};
+namespace logger {
+
+std::atomic<Logger*> gLogger{nullptr};
 
 namespace {
 
@@ -38,8 +40,6 @@ void AppendWithCrLf(std::string& line, const std::string& text) {
 
 }  // namespace
 
-namespace logger {
-
 Logger::Logger() {
     boost::mutex::scoped_lock lock(mutex_);
     // Paths are kept in their UTF-8 file-system form; open it as it is.
@@ -58,7 +58,7 @@ void Logger::Close() {
 void Logger::Log(const char* function, int line, const std::string& message) {
     boost::mutex::scoped_lock lock(mutex_);
     if (!stream_.is_open()) return;
-    std::string text = DateTime::Now().ToString();
+    std::string text = util::DateTime::Now().ToString();
     text += '\t';
     text += function != nullptr ? function : "";
     text += ':';
@@ -69,8 +69,6 @@ void Logger::Log(const char* function, int line, const std::string& message) {
     stream_.write(text.data(), static_cast<std::streamsize>(text.size()));
     stream_.flush();
 }
-
-}  // namespace logger
 
 namespace {
 
@@ -103,7 +101,7 @@ boost::filesystem::path GetSystemRootPath() { return boost::filesystem::path(pla
 boost::filesystem::path GetLogFolderName() { return boost::filesystem::path("Korvan/vorn-api-log"); }
 
 boost::filesystem::path MakeLogFilePath() {
-    const std::string date = DateTime::Now().ToDateString();
+    const std::string date = util::DateTime::Now().ToDateString();
     const int pid = platform::ProcessId();
     char name[255];
     std::snprintf(name, sizeof name, "vorn-log_%s_%d.log", date.c_str(), pid);
@@ -117,8 +115,10 @@ extern std::atomic<logger::Logger*> gRetiredLogger;
 std::atomic<logger::Logger*> gRetiredLogger{nullptr};
 
 void DeleteLoggerAtExit() {
-    logger::Logger* logger = gLogger.exchange(nullptr, std::memory_order_acq_rel);
-    if (logger == nullptr) return;
-    logger->Close();
-    gRetiredLogger.store(logger);
+    Logger* retired = gLogger.exchange(nullptr, std::memory_order_acq_rel);
+    if (retired == nullptr) return;
+    retired->Close();
+    gRetiredLogger.store(retired);
 }
+
+}  // namespace logger

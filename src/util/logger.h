@@ -29,8 +29,6 @@ private:
     std::ofstream stream_;
 };
 
-}  // namespace logger
-
 // Process-wide owning pointer; null while logging is off.
 extern std::atomic<logger::Logger*> gLogger;
 
@@ -47,9 +45,12 @@ boost::filesystem::path MakeLogFilePath();
 // detached delivery thread) still finds a whole logger that writes nothing.
 void DeleteLoggerAtExit();
 
+}  // namespace logger
+
 // The call-site pattern: the message is only formatted while logging is on.
 //   ORL_LOG("PseudoPrinter::Notify", "handle %d", handle);
-#define ORL_LOG(function, ...)                                                                                        \
-  do {                                                                                                                \
-    if (::logger::Logger* orl_log_ = ::GetLogger()) orl_log_->Log((function), __LINE__, ::StringFormat(__VA_ARGS__)); \
+#define ORL_LOG(function, ...)                                                \
+  do {                                                                        \
+    if (::logger::Logger* orl_log_ = ::logger::GetLogger())                   \
+      orl_log_->Log((function), __LINE__, ::util::StringFormat(__VA_ARGS__)); \
   } while (0)

@@ -1,5 +1,7 @@
 #include "util/split.h"
 
+namespace util {
+
 void Split(const std::string& text, char delim, std::vector<std::string>& pieces) {
     std::string::size_type pos = 0;
     while (pos < text.size()) {
@@ -12,3 +14,5 @@ void Split(const std::string& text, char delim, std::vector<std::string>& pieces
         pos = end + 1;
     }
 }
+
+}  // namespace util

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace util {
+
 namespace {
 
 // A pointer is printed as an unsigned long; both are one machine word here.
@@ -105,3 +107,5 @@ std::string StringFormat(const char* format, ...) {
     va_end(args);
     return text;
 }
+
+}  // namespace util

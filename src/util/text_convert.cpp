@@ -5,6 +5,8 @@
 
 #include "platform/platform.h"
 
+namespace util {
+
 namespace {
 
 // Decodes well-formed UTF-8 (no overlong forms, no surrogates, nothing above
@@ -92,3 +94,19 @@ std::wstring Utf8ToWide(const char* text) {
     if (platform::DecodeCodePage(codePage, std::string(text, n), wide)) return wide;
     throw std::runtime_error("text is neither UTF-8 nor in code page " + codePage);
 }
+
+std::wstring Utf8ToWideWithFallback(const std::string& text, const std::wstring& replacement) {
+    std::wstring wide;
+    if (util::IsValidUtf8(text) && platform::DecodeCodePage("UTF-8", text, wide)) return wide;
+    wide.clear();
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            wide.push_back(static_cast<wchar_t>(byte));
+        else
+            wide += replacement;
+    }
+    return wide;
+}
+
+}  // namespace util

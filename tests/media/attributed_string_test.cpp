@@ -240,7 +240,7 @@ TEST(AttributedStringLog, FailuresLogEveryTime) {
 }
 
 TEST(AttributedStringLog, NoLoggerNoCrash) {
-    ASSERT_EQ(nullptr, GetLogger());
+    ASSERT_EQ(nullptr, logger::GetLogger());
     EXPECT_EQ(nullptr, LoadXml("<data/>")->GetAttributedString("data.ModeInfo.X", "en", 1));
 }
 

@@ -31,13 +31,13 @@ public:
         folder_ = root_ / "Korvan" / "vorn-api-log";
         boost::filesystem::create_directories(folder_);
         ::setenv("ORL_MDL_SYSTEM_DRIVE", root_.string().c_str(), 1);
-        InitLogger();
+        logger::InitLogger();
     }
     ~LogCapture() {
         boost::system::error_code ec;
         boost::filesystem::remove_all(root_, ec);
     }
-    bool Active() const { return GetLogger() != nullptr; }
+    bool Active() const { return logger::GetLogger() != nullptr; }
 
     // Everything logged so far, all files of the folder together.
     std::string Text() const {

@@ -51,28 +51,11 @@ protected:
 
 using PrinterLockConcurrency = PrinterLockTest;
 
-TEST(Utf8ToWideWithFallback, ValidTextIsDecodedOtherTextByteByByte) {
-    struct Case {
-        std::string text;
-        std::wstring expected;
-    } cases[] = {
-        {"X3AB004512", L"X3AB004512"},
-        {"", L""},
-        {"B\xC3\xBCro", L"B\u00FCro"},
-        {"\x41\xFF\x42", L"A?B"},
-        {"\xC3\xBC\xFF", L"???"},  // a valid sequence beside a bad byte is replaced too
-        {"\xED\xA0\x80", L"???"},  // a surrogate is not UTF-8
-        {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
-    };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, Utf8ToWideWithFallback(c.text, L"?")) << c.text;
-    EXPECT_EQ(L"A<>B", Utf8ToWideWithFallback("\x41\xFF\x42", L"<>"));
-}
-
 TEST(LockName, IsThePrefixAndTheSerial) {
     EXPECT_EQ(19u, kLockNamePrefix.size());
-    EXPECT_EQ(L"Global\\VornAPILock_X3AB004512", LockName("X3AB004512"));
-    EXPECT_EQ(L"Global\\VornAPILock_", LockName(""));
-    EXPECT_EQ(L"Global\\VornAPILock_A?B", LockName("\x41\xFF\x42"));
+    EXPECT_EQ(L"Global\\VornAPILock_X3AB004512", printer::LockName("X3AB004512"));
+    EXPECT_EQ(L"Global\\VornAPILock_", printer::LockName(""));
+    EXPECT_EQ(L"Global\\VornAPILock_A?B", printer::LockName("\x41\xFF\x42"));
 }
 
 TEST(ParseAttributeWord, LeadingDigitsAfterWhiteSpace) {
@@ -95,7 +78,7 @@ TEST(ParseAttributeWord, LeadingDigitsAfterWhiteSpace) {
     };
     for (const Case& c : cases) {
         unsigned int word = 7;
-        EXPECT_EQ(c.ok, ParseAttributeWord(c.body, word)) << c.body;
+        EXPECT_EQ(c.ok, printer::ParseAttributeWord(c.body, word)) << c.body;
         EXPECT_EQ(c.word, word) << c.body;
     }
 }

@@ -6,14 +6,14 @@ namespace {
 
 TEST(DateTime, Texts) {
     const struct {
-        DateTime time;
+        util::DateTime time;
         const char* text;
         const char* date;
     } cases[] = {
-        {DateTime(2016, 1, 5, 7, 8, 9), "2016/01/05 07:08:09", "2016-01-05"},
-        {DateTime(2015, 12, 3, 9, 5, 7), "2015/12/03 09:05:07", "2015-12-03"},
-        {DateTime(1999, 10, 31, 23, 59, 59), "1999/10/31 23:59:59", "1999-10-31"},
-        {DateTime(2020, 2, 29, 0, 0, 0), "2020/02/29 00:00:00", "2020-02-29"},
+        {util::DateTime(2016, 1, 5, 7, 8, 9), "2016/01/05 07:08:09", "2016-01-05"},
+        {util::DateTime(2015, 12, 3, 9, 5, 7), "2015/12/03 09:05:07", "2015-12-03"},
+        {util::DateTime(1999, 10, 31, 23, 59, 59), "1999/10/31 23:59:59", "1999-10-31"},
+        {util::DateTime(2020, 2, 29, 0, 0, 0), "2020/02/29 00:00:00", "2020-02-29"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.time.ToString(), c.text);
@@ -29,7 +29,7 @@ TEST(DateTime, FromBrokenDownTime) {
     tm.tm_hour = 7;
     tm.tm_min = 8;
     tm.tm_sec = 9;
-    EXPECT_EQ(DateTime(tm).ToString(), "2016/01/05 07:08:09");
+    EXPECT_EQ(util::DateTime(tm).ToString(), "2016/01/05 07:08:09");
 }
 
 }  // namespace

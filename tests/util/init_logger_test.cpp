@@ -33,9 +33,9 @@ TEST_P(InitLoggerCase, DecidesFromTheFolder) {
     pid_t pid = 0;
     const int rc = RunInChild(
         [] {
-            InitLogger();
+            logger::InitLogger();
             ORL_LOG("OnceInit", "%s", "Vorn-API for win ver 1.2.0.94");
-            return IsLogEnabled() ? 1 : 0;
+            return logger::IsLogEnabled() ? 1 : 0;
         },
         &pid);
     ASSERT_EQ(rc, c.logs ? 1 : 0);
@@ -45,7 +45,7 @@ TEST_P(InitLoggerCase, DecidesFromTheFolder) {
         return;
     }
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files.begin()->first, LogFileName(DateTime::Now().ToDateString(), pid));
+    EXPECT_EQ(files.begin()->first, LogFileName(util::DateTime::Now().ToDateString(), pid));
     EXPECT_NE(files.begin()->second.find("\tOnceInit:"), std::string::npos);
     EXPECT_NE(files.begin()->second.find("\tVorn-API for win ver 1.2.0.94\r\n"), std::string::npos);
 }
@@ -95,11 +95,11 @@ class InitLoggerOnce : public LogRoot {};
 TEST_F(InitLoggerOnce, FolderCreatedAfterTheDecisionHasNoEffect) {
     const fs::path folder = Folder();
     const int rc = RunInChild([&folder] {
-        InitLogger();
+        logger::InitLogger();
         fs::create_directories(folder);
-        InitLogger();
+        logger::InitLogger();
         ORL_LOG("Test", "%s", "too late");
-        return IsLogEnabled() ? 1 : 0;
+        return logger::IsLogEnabled() ? 1 : 0;
     });
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(fs::is_directory(folder));
@@ -108,8 +108,8 @@ TEST_F(InitLoggerOnce, FolderCreatedAfterTheDecisionHasNoEffect) {
 
 TEST_F(InitLoggerOnce, NeverCreatesTheFolder) {
     EXPECT_EQ(RunInChild([] {
-                  InitLogger();
-                  return IsLogEnabled() ? 1 : 0;
+                  logger::InitLogger();
+                  return logger::IsLogEnabled() ? 1 : 0;
               }),
               0);
     EXPECT_FALSE(fs::exists(fs::path(root_) / "Korvan"));
@@ -118,9 +118,9 @@ TEST_F(InitLoggerOnce, NeverCreatesTheFolder) {
 TEST_F(InitLoggerOnce, TwoProcessesWriteTwoFiles) {
     MakeFolder();
     auto logPid = [] {
-        InitLogger();
+        logger::InitLogger();
         ORL_LOG("Test", "pid %d", platform::ProcessId());
-        return IsLogEnabled() ? 1 : 0;
+        return logger::IsLogEnabled() ? 1 : 0;
     };
     pid_t first = 0, second = 0;
     ASSERT_EQ(RunInChild(logPid, &first), 1);
@@ -128,7 +128,7 @@ TEST_F(InitLoggerOnce, TwoProcessesWriteTwoFiles) {
     ASSERT_NE(first, second);
     const auto files = LogFiles();
     ASSERT_EQ(files.size(), 2u);
-    const std::string date = DateTime::Now().ToDateString();
+    const std::string date = util::DateTime::Now().ToDateString();
     for (pid_t pid : {first, second}) {
         const auto it = files.find(LogFileName(date, pid));
         ASSERT_NE(it, files.end()) << pid;
@@ -142,9 +142,9 @@ TEST_F(InitLoggerOnce, TwoProcessesWriteTwoFiles) {
 TEST_F(InitLoggerOnce, OutlivesLaterSingletonsAndExitHandlers) {
     MakeFolder();
     ASSERT_EQ(RunInChild([] {
-                  InitLogger();
+                  logger::InitLogger();
                   std::atexit([] { ORL_LOG("AtExit", "%s", "late handler"); });
-                  return IsLogEnabled() ? 1 : 0;
+                  return logger::IsLogEnabled() ? 1 : 0;
               }),
               1);
     const auto files = LogFiles();

@@ -29,16 +29,16 @@ protected:
 // A caller that read the logger pointer before the exit logs into a closed
 // file: nothing is written and nothing breaks.
 TEST_F(LoggerExitConcurrency, CallerWithAnOldPointerFindsAClosedLogger) {
-    InitLogger();
-    logger::Logger* early = GetLogger();
+    logger::InitLogger();
+    logger::Logger* early = logger::GetLogger();
     ASSERT_NE(early, nullptr);
     ORL_LOG("Test", "before");
-    DeleteLoggerAtExit();
-    EXPECT_EQ(GetLogger(), nullptr);
-    EXPECT_FALSE(IsLogEnabled());
+    logger::DeleteLoggerAtExit();
+    EXPECT_EQ(logger::GetLogger(), nullptr);
+    EXPECT_FALSE(logger::IsLogEnabled());
     early->Log("Late", 1, "after");
     ORL_LOG("Test", "after");
-    DeleteLoggerAtExit();  // a second time does nothing
+    logger::DeleteLoggerAtExit();  // a second time does nothing
 
     const std::string text = OnlyFile();
     EXPECT_NE(text.find("\tTest:"), std::string::npos) << text;
@@ -49,8 +49,8 @@ TEST_F(LoggerExitConcurrency, CallerWithAnOldPointerFindsAClosedLogger) {
 // Threads keep logging, some through pointers read long before, while the
 // logger is retired under them; every line written is whole.
 TEST_F(LoggerExitConcurrency, ThreadsLogWhileTheLoggerIsRetired) {
-    InitLogger();
-    logger::Logger* early = GetLogger();
+    logger::InitLogger();
+    logger::Logger* early = logger::GetLogger();
     ASSERT_NE(early, nullptr);
     std::atomic<bool> stop{false};
     std::atomic<int> lines{0};
@@ -68,7 +68,7 @@ TEST_F(LoggerExitConcurrency, ThreadsLogWhileTheLoggerIsRetired) {
         });
     }
     while (lines.load() < 200) std::this_thread::yield();
-    DeleteLoggerAtExit();
+    logger::DeleteLoggerAtExit();
     const int atRetirement = lines.load();
     while (lines.load() < atRetirement + 200) std::this_thread::yield();
     stop = true;
@@ -89,8 +89,8 @@ TEST_F(LoggerExitConcurrency, ThreadsLogWhileTheLoggerIsRetired) {
 // A process that exits while a detached thread logs ends cleanly.
 TEST_F(LoggerExitConcurrency, ProcessExitsWhileADetachedThreadLogs) {
     const int status = RunInChild([] {
-        InitLogger();
-        logger::Logger* early = GetLogger();
+        logger::InitLogger();
+        logger::Logger* early = logger::GetLogger();
         if (early == nullptr) return 2;
         static std::atomic<int> lines{0};  // no destructor: usable through the exit
         std::thread([early] {

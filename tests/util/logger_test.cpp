@@ -22,7 +22,7 @@ TEST_F(LoggerLine, LayoutWithCrLfAndEmbeddedLineFeed) {
     }
     const auto files = LogFiles();
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files.begin()->first, LogFileName(DateTime::Now().ToDateString(), platform::ProcessId()));
+    EXPECT_EQ(files.begin()->first, LogFileName(util::DateTime::Now().ToDateString(), platform::ProcessId()));
     EXPECT_EQ(MaskStamps(files.begin()->second),
               "<T>\tORL_Close:123\thandle 1\r\n"
               "<T>\tPseudoPrinter::Notify:45\tfirst\r\nsecond\r\n"
@@ -40,23 +40,24 @@ TEST_F(LoggerLine, AppendsToAnExistingFile) {
 
 TEST_F(LoggerLine, FileThatCannotBeOpenedDropsLines) {
     MakeFolder();
-    fs::create_directory(MakeLogFilePath());  // the file name is taken by a folder
+    fs::create_directory(logger::MakeLogFilePath());  // the file name is taken by a folder
     logger::Logger log;
     log.Log("A", 1, "dropped");
     EXPECT_TRUE(LogFiles().empty());
 }
 
 TEST_F(LoggerLine, PathIsRootFolderAndDatedName) {
-    EXPECT_EQ(GetLogFolderName().string(), "Korvan/vorn-api-log");
-    EXPECT_EQ(GetSystemRootPath().string(), root_);
-    EXPECT_EQ(MakeLogFilePath().string(),
-              root_ + "/Korvan/vorn-api-log/" + LogFileName(DateTime::Now().ToDateString(), platform::ProcessId()));
+    EXPECT_EQ(logger::GetLogFolderName().string(), "Korvan/vorn-api-log");
+    EXPECT_EQ(logger::GetSystemRootPath().string(), root_);
+    EXPECT_EQ(
+        logger::MakeLogFilePath().string(),
+        root_ + "/Korvan/vorn-api-log/" + LogFileName(util::DateTime::Now().ToDateString(), platform::ProcessId()));
     ScopedEnv slash("ORL_MDL_SYSTEM_DRIVE", (root_ + "/").c_str());
-    EXPECT_EQ(MakeLogFilePath().parent_path().string(), root_ + "/Korvan/vorn-api-log");
+    EXPECT_EQ(logger::MakeLogFilePath().parent_path().string(), root_ + "/Korvan/vorn-api-log");
 }
 
 TEST(LoggerMacro, FormatsNothingWhileLoggingIsOff) {
-    ASSERT_FALSE(IsLogEnabled());
+    ASSERT_FALSE(logger::IsLogEnabled());
     int evaluated = 0;
     ORL_LOG("Test", "%d", ++evaluated);
     EXPECT_EQ(evaluated, 0);
@@ -73,7 +74,7 @@ TEST_F(LoggerConcurrency, LinesFromManyThreadsStayWhole) {
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)
             threads.emplace_back([&log, t] {
-                for (int i = 0; i < kLines; ++i) log.Log("Worker", t, StringFormat("thread %d line %d", t, i));
+                for (int i = 0; i < kLines; ++i) log.Log("Worker", t, util::StringFormat("thread %d line %d", t, i));
             });
         for (std::thread& th : threads) th.join();
     }

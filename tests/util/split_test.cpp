@@ -19,17 +19,17 @@ TEST(Split, Cases) {
     };
     for (const auto& c : cases) {
         Pieces pieces;
-        Split(c.text, c.delim, pieces);
+        util::Split(c.text, c.delim, pieces);
         EXPECT_EQ(pieces, c.expected) << '"' << c.text << '"';
     }
 }
 
 TEST(Split, AppendsToWhatTheListHolds) {
     Pieces pieces;
-    Split("1,,2", ',', pieces);
-    Split("3", ',', pieces);
+    util::Split("1,,2", ',', pieces);
+    util::Split("3", ',', pieces);
     EXPECT_EQ(pieces, (Pieces{"1", "", "2", "3"}));
-    Split("", ',', pieces);
+    util::Split("", ',', pieces);
     EXPECT_EQ(pieces.size(), 4u);
 }
 

@@ -28,7 +28,7 @@ TEST(ToUtf8, Cases) {
     };
     for (const ToUtf8Case& c : cases) {
         ScopedEnv codePage("ORL_MDL_CODEPAGE", c.codePage);
-        EXPECT_EQ(ToUtf8(c.input), c.expected) << (c.input ? c.input : "(null)");
+        EXPECT_EQ(util::ToUtf8(c.input), c.expected) << (c.input ? c.input : "(null)");
     }
 }
 
@@ -53,21 +53,21 @@ TEST(Utf8ToWide, Cases) {
     };
     for (const Utf8ToWideCase& c : cases) {
         ScopedEnv codePage("ORL_MDL_CODEPAGE", c.codePage);
-        EXPECT_EQ(Utf8ToWide(c.input), c.expected) << c.input;
+        EXPECT_EQ(util::Utf8ToWide(c.input), c.expected) << c.input;
     }
 }
 
 TEST(Utf8ToWide, ThrowsWhenNeitherDecodingWorks) {
     ScopedEnv codePage("ORL_MDL_CODEPAGE", nullptr);
-    EXPECT_THROW(Utf8ToWide("bad\x81"), std::runtime_error);
+    EXPECT_THROW(util::Utf8ToWide("bad\x81"), std::runtime_error);
 }
 
 TEST(WideToUtf8, RoundTripsAndReplacesNonCodePoints) {
     const std::wstring text = L"a\u00E9\u20AC\U0001F600";
-    EXPECT_EQ(WideToUtf8(text), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
-    EXPECT_EQ(Utf8ToWide(WideToUtf8(text).c_str()), text);
+    EXPECT_EQ(util::WideToUtf8(text), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(util::Utf8ToWide(util::WideToUtf8(text).c_str()), text);
     const std::wstring bad{static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000)};
-    EXPECT_EQ(WideToUtf8(bad), "\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(util::WideToUtf8(bad), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(IsValidUtf8, Cases) {
@@ -88,7 +88,24 @@ TEST(IsValidUtf8, Cases) {
         {"\xF4\x90\x80\x80", false},  // above U+10FFFF
         {"\xFF", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(util::IsValidUtf8(c.text), c.valid) << c.text;
+}
+
+TEST(Utf8ToWideWithFallback, ValidTextIsDecodedOtherTextByteByByte) {
+    struct Case {
+        std::string text;
+        std::wstring expected;
+    } cases[] = {
+        {"X3AB004512", L"X3AB004512"},
+        {"", L""},
+        {"B\xC3\xBCro", L"B\u00FCro"},
+        {"\x41\xFF\x42", L"A?B"},
+        {"\xC3\xBC\xFF", L"???"},  // a valid sequence beside a bad byte is replaced too
+        {"\xED\xA0\x80", L"???"},  // a surrogate is not UTF-8
+        {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, util::Utf8ToWideWithFallback(c.text, L"?")) << c.text;
+    EXPECT_EQ(L"A<>B", util::Utf8ToWideWithFallback("\x41\xFF\x42", L"<>"));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "media/int_text.h"
+#include "util/int_text.h"
 
 #include <climits>
 
-namespace media {
+namespace util {
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -63,4 +63,4 @@ int ParseLeadingInt(const std::string& text) {
     return digits == 0 ? 0 : number;
 }
 
-}  // namespace media
+}  // namespace util

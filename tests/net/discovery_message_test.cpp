@@ -1,12 +1,12 @@
-// Version order, discovery request text and record matching of the server
-// query.
+// Version order, discovery request text and record matching of the
+// discovery wire format.
 #include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <picojson.h>
 
-#include "printer/printer_manager.h"
+#include "net/discovery_message.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/int_text.h"
+#include "util/int_text.h"
 
 namespace {
 
@@ -41,11 +41,11 @@ TEST(IntText, Readings) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("'") + c.text + "'");
         int strict = -99, spaced = -99;
-        EXPECT_EQ(c.strictOk, media::ParseStrictInt(c.text, strict));
-        EXPECT_EQ(c.spacedOk, media::ParseSpacedInt(c.text, spaced));
+        EXPECT_EQ(c.strictOk, util::ParseStrictInt(c.text, strict));
+        EXPECT_EQ(c.spacedOk, util::ParseSpacedInt(c.text, spaced));
         EXPECT_EQ(c.strictOk ? c.value : -99, strict);
         EXPECT_EQ(c.spacedOk ? c.value : -99, spaced);
-        EXPECT_EQ(c.leading, media::ParseLeadingInt(c.text));
+        EXPECT_EQ(c.leading, util::ParseLeadingInt(c.text));
     }
 }
 

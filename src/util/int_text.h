@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace media {
+namespace util {
 
 // Whole text as an int: optional sign and decimal digits only, not empty,
 // within the int range.  False otherwise.
@@ -15,4 +15,4 @@ bool ParseSpacedInt(const std::string& text, int& value);
 // out of range gives the nearest int limit.  Independent of the C locale.
 int ParseLeadingInt(const std::string& text);
 
-}  // namespace media
+}  // namespace util
