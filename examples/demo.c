@@ -1,9 +1,10 @@
 /*
  * demo: opens a printer through libORL_MDL64 and prints its media list, the
- * media of every bank in one language, and the mechanical settings of one
- * bank.
+ * media of every bank in one language, and the mechanical settings of its
+ * first bank; optionally writes its ICC profiles, waits for a media-change
+ * notification and opens a media package file.
  *
- *   demo [--lang LANG] [KEY [OPEN_TYPE]]
+ *   demo [--lang LANG] [--icc FOLDER] [--notify SECONDS] [--package FILE] [KEY [OPEN_TYPE]]
  *
  * KEY is the printer's IP address, queue name or serial as OPEN_TYPE says
  * (0 IP address, 1 queue name, 2 serial); the default is the serial
@@ -15,6 +16,7 @@
 #include <string.h>
 
 #include "ORL_MDL.h"
+#include "demo_errors.h"
 #include "demo_icc.h"
 #include "demo_media.h"
 #include "demo_notify.h"
@@ -63,7 +65,9 @@ int main(int argc, char** argv) {
 
     handle = ORL_Open(key, openType);
     if (handle <= 0) {
-        fprintf(stderr, "cannot open printer '%s' (open type %d): error %d\n", key, openType, handle);
+        char what[300];
+        snprintf(what, sizeof what, "cannot open printer '%s' (open type %d)", key, openType);
+        PrintOpenError(what, handle);
         return 1;
     }
     printf("Printer '%s' (open type %d): handle %d\n\n", key, openType, handle);
