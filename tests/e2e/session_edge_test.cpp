@@ -9,13 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -60,6 +60,33 @@ std::string ReadAll(const boost::filesystem::path& p) {
 // The raw log file of a session: name, time stamps in local time, line form,
 // CR LF, no token; the lines of reopening, ICC, receiver and monitoring calls.
 
+// One physical log line: stamp "YYYY/MM/DD HH:MM:SS", TAB, function (letters,
+// '_' and ':') ":" line number, TAB, message without CR or LF.  False when the
+// line has any other form.
+bool ParseLogLine(const std::string& line, std::string& stamp, std::string& function, std::string& message) {
+    const char form[] = "0000/00/00 00:00:00\t";
+    const std::size_t stampLength = sizeof form - 2;
+    if (line.size() <= stampLength) return false;
+    for (std::size_t i = 0; i <= stampLength; ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(line[i])) != 0;
+        if (form[i] == '0' ? !digit : line[i] != form[i]) return false;
+    }
+    const std::size_t tab = line.find('\t', stampLength + 1);
+    const std::size_t colon = line.rfind(':', tab);
+    if (tab == std::string::npos || colon == std::string::npos || colon <= stampLength + 1 || colon + 1 == tab)
+        return false;
+    const std::string name = line.substr(stampLength + 1, colon - stampLength - 1);
+    const std::string number = line.substr(colon + 1, tab - colon - 1);
+    message = line.substr(tab + 1);
+    if (name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_:") != std::string::npos ||
+        number.find_first_not_of("0123456789") != std::string::npos ||
+        message.find_first_of("\r\n") != std::string::npos)
+        return false;
+    stamp = line.substr(0, stampLength);
+    function = name;
+    return true;
+}
+
 TEST(SessionLogFile, RawFileOfASession) {
     ::setenv("TZ", "ORL-07", 1);  // local time differs from UTC
     ::tzset();
@@ -103,7 +130,6 @@ TEST(SessionLogFile, RawFileOfASession) {
     EXPECT_EQ(text.find("Tok1234"), std::string::npos);
 
     // Every physical line: stamp, TAB, function ":" line, TAB, message, CR LF.
-    const std::regex form("(\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2})\t([A-Za-z_:]+):([0-9]+)\t([^\r\n]*)");
     const std::string first = LocalStamp(before, "%Y/%m/%d %H:%M:%S");
     const std::string last = LocalStamp(after, "%Y/%m/%d %H:%M:%S");
     std::vector<Line> lines;
@@ -114,12 +140,12 @@ TEST(SessionLogFile, RawFileOfASession) {
         ASSERT_NE(end, std::string::npos) << "line without CR LF at " << pos;
         const std::string line = text.substr(pos, end - pos);
         pos = end + 2;
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, form)) << line;
-        EXPECT_GE(m[1].str(), first) << line;
-        EXPECT_LE(m[1].str(), last) << line;
-        if (firstStamp.empty()) firstStamp = m[1].str();
-        lines.push_back(Line{m[2].str(), m[4].str()});
+        std::string stamp, function, message;
+        ASSERT_TRUE(ParseLogLine(line, stamp, function, message)) << line;
+        EXPECT_GE(stamp, first) << line;
+        EXPECT_LE(stamp, last) << line;
+        if (firstStamp.empty()) firstStamp = stamp;
+        lines.push_back(Line{function, message});
     }
     EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);  // no bare LF
     std::string date = firstStamp.substr(0, 10);
