@@ -1,7 +1,6 @@
 // docs/item_ids.md, the table client developers read, lists exactly the ids
 // of the library's table, each with its path, under the section of the
 // document that the id reads.
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -18,8 +17,7 @@ struct DocumentedId {
 };
 
 std::map<int, DocumentedId> ReadItemIdDoc() {
-    const char* source = std::getenv("ORL_MDL_SOURCE_DIR");
-    std::ifstream in(std::string(source ? source : ".") + "/docs/item_ids.md");
+    std::ifstream in(std::string(ORL_SOURCE_DIR) + "/docs/item_ids.md");
     EXPECT_TRUE(in.good()) << "docs/item_ids.md not found";
     std::map<int, DocumentedId> ids;
     std::string line, section;
