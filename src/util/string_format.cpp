@@ -8,8 +8,8 @@ namespace util {
 
 namespace {
 
-// A pointer is printed as an unsigned long; both are one machine word here.
-static_assert(sizeof(void*) == sizeof(unsigned long), "a pointer must fit an unsigned long");
+// A pointer is printed as an unsigned long long; both are 64 bits on LP64 and LLP64.
+static_assert(sizeof(void*) == sizeof(unsigned long long), "a pointer must fit an unsigned long long");
 
 bool IsFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0' || c == '\'' || c == 'I'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -31,7 +31,7 @@ const char* SkipCount(const char* p) {
 
 // The C library prints "%p" as "0x..." (and a null pointer as "(nil)"); the
 // library's texts want 16 upper-case hex digits without prefix.  Each "%p"
-// with no precision and no length modifier becomes "%.16lX" with the same
+// with no precision and no length modifier becomes "%.16llX" with the same
 // argument position, flags (less '#') and width.  Everything else is copied.
 // Returns false when the format has no such conversion.
 bool RewritePointerConversions(const char* format, std::string& out) {
@@ -71,7 +71,7 @@ bool RewritePointerConversions(const char* format, std::string& out) {
             for (const char* f = flags; f != width; ++f)
                 if (*f != '#') out += *f;
             out.append(width, widthEnd);
-            out += ".16lX";
+            out += ".16llX";
             changed = true;
         } else {
             out.append(start, conversion + 1);
