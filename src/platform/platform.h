@@ -38,4 +38,10 @@ std::tm LocalTimeNow();
 // Throws std::system_error when the source fails.
 void RandomBytes(void* buf, std::size_t n);
 
+// Keeps the library's own module loaded until the process ends, so that
+// unloading it cannot unmap code that its threads still run.  Called once,
+// at the library's start-up; it is a no-op where the link already keeps the
+// module loaded (the .so is linked -z nodelete).
+void PinLibraryModule();
+
 }  // namespace platform

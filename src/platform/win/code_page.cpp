@@ -1,5 +1,4 @@
 // Code pages through the Win32 conversions, by Windows code-page number.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <climits>

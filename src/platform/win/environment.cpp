@@ -1,5 +1,4 @@
 // The system drive: the root of the drive that holds the Windows directory.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <boost/filesystem/path.hpp>

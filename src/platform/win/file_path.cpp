@@ -1,7 +1,6 @@
 // Paths hold UTF-16 text, as the wide file functions take it; files are
 // opened through narrow text in the file functions' code page, so the C
 // runtime's narrow open reads it back as the same characters.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include "platform/file_path.h"

@@ -1,7 +1,6 @@
 // Named semaphores are kernel objects: the kernel keeps the count within its
 // maximum, refuses nothing to a second creator but says that the name
 // existed, and removes the name with the last handle, also when a holder dies.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <new>

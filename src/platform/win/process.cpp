@@ -1,5 +1,4 @@
 // The current process and the local clock.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <time.h>

@@ -1,5 +1,4 @@
 // The operating system's random source.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <bcrypt.h>
