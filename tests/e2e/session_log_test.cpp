@@ -2,12 +2,12 @@
 // its first open: the lines of every call, the raw file (name, local time
 // stamps, line form, CR LF, no token), keys and replies logged as text, the
 // banner written once.
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,6 +39,38 @@ std::string LocalStamp(std::time_t t, const char* format) {
     char text[32];
     std::strftime(text, sizeof text, format, &tm);
     return text;
+}
+
+// One physical line of a log file (CR LF taken off), split into its parts.
+struct RawLine {
+    std::string stamp;  // "YYYY/MM/DD HH:MM:SS"
+    std::string function;
+    std::string message;
+};
+
+// False unless the line is a stamp, TAB, a function name of letters, "_" and
+// ":", ":" and a line number, TAB, then a message without CR or LF.
+bool SplitRawLine(const std::string& line, RawLine& out) {
+    const std::string stamp = "dddd/dd/dd dd:dd:dd";
+    if (line.size() < stamp.size() + 1 || line[stamp.size()] != '\t') return false;
+    for (std::size_t i = 0; i < stamp.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(line[i])) != 0;
+        if (stamp[i] == 'd' ? !digit : line[i] != stamp[i]) return false;
+    }
+    const std::size_t begin = stamp.size() + 1;
+    const std::size_t tab = line.find('\t', begin);
+    if (tab == std::string::npos) return false;
+    const std::string where = line.substr(begin, tab - begin);
+    const std::size_t colon = where.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == where.size()) return false;
+    for (std::size_t i = 0; i < colon; ++i)
+        if (!std::isalpha(static_cast<unsigned char>(where[i])) && where[i] != '_' && where[i] != ':') return false;
+    for (std::size_t i = colon + 1; i < where.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(where[i]))) return false;
+    out.stamp = line.substr(0, stamp.size());
+    out.function = where.substr(0, colon);
+    out.message = line.substr(tab + 1);
+    return out.message.find_first_of("\r\n") == std::string::npos;
 }
 
 std::string ReadAll(const boost::filesystem::path& p) {
@@ -221,7 +253,6 @@ TEST(SessionLogFile, RawFileOfASession) {
     EXPECT_EQ(text.find("Tok1234"), std::string::npos);
 
     // Every physical line: stamp, TAB, function ":" line, TAB, message, CR LF.
-    const std::regex form("(\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2})\t([A-Za-z_:]+):([0-9]+)\t([^\r\n]*)");
     const std::string first = LocalStamp(before, "%Y/%m/%d %H:%M:%S");
     const std::string last = LocalStamp(after, "%Y/%m/%d %H:%M:%S");
     std::vector<Line> lines;
@@ -232,12 +263,12 @@ TEST(SessionLogFile, RawFileOfASession) {
         ASSERT_NE(end, std::string::npos) << "line without CR LF at " << pos;
         const std::string line = text.substr(pos, end - pos);
         pos = end + 2;
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, form)) << line;
-        EXPECT_GE(m[1].str(), first) << line;
-        EXPECT_LE(m[1].str(), last) << line;
-        if (firstStamp.empty()) firstStamp = m[1].str();
-        lines.push_back(Line{m[2].str(), m[4].str()});
+        RawLine raw;
+        ASSERT_TRUE(SplitRawLine(line, raw)) << line;
+        EXPECT_GE(raw.stamp, first) << line;
+        EXPECT_LE(raw.stamp, last) << line;
+        if (firstStamp.empty()) firstStamp = raw.stamp;
+        lines.push_back(Line{raw.function, raw.message});
     }
     EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);  // no bare LF
     std::string date = firstStamp.substr(0, 10);
