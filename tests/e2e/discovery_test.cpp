@@ -1,13 +1,14 @@
 // Judgement of the discovery reply: versions, ports and malformed replies,
 // and the lines each reply leaves in the log.
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
-#include "support/forked_child.h"
+#include "support/child_process.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -116,16 +117,16 @@ std::string Fill(std::string text, const std::string& port, const std::string& r
     return text;
 }
 
-TEST(DiscoveryReplyLog, RepliesAndTheirLines) {
-    orltest::MediaServer server;
-    e2e::LogDrive drive;
-    const std::string port = std::to_string(server.HttpPort());
-    const std::string request = "{\"XQD\":\"1.1.0\",\"PRN\":\"NOPE\"}";
+const char kNopeRequest[] = "{\"XQD\":\"1.1.0\",\"PRN\":\"NOPE\"}";
+
+// The replies, each with the result and the line it gives, for the stand-in
+// on that HTTP port.
+std::vector<DiscoveryStep> DiscoverySteps(const std::string& port) {
     std::string big = "{\"Port\":" + port + ",\"pad\":\"";
     std::string exact = big + std::string(1024 - big.size() - 2, 'x') + "\"}";
     std::string over = big + std::string(1025 - big.size() - 2, 'x') + "\"}";
     const std::string found = "server found. ip: 127.0.0.1, port: @";
-    const std::vector<DiscoveryStep> steps = {
+    return {
         {"", kPrnErrorServerNotFound, "error: server not found. request: \x01R, responce: "},
         {"hello", kPrnErrorServerNotFound, "error: corrupted reply. request: \x01R, reply: hello"},
         {"{\"Port\":true}", kPrnErrorServerNotFound, "error: corrupted reply. request: \x01R, reply: {\"Port\":true}"},
@@ -140,17 +141,34 @@ TEST(DiscoveryReplyLog, RepliesAndTheirLines) {
         {over, kPrnErrorServerNotFound, "error: server not found. request: \x01R, responce: ", true},
         {"{\"Port\":-3}", kPrnErrorServerNotFound, "server found. ip: 127.0.0.1, port: -3"},
     };
-    ForkedChild child([&](ForkedChild&) {
-        ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            orltest::DiscoveryReply reply;
-            reply.mode = orltest::DiscoveryReply::kRaw;
-            reply.raw = Fill(steps[i].raw, port, request);
-            server.SetDiscoveryReply(reply);
-            if (ORL_Open("NOPE", kOpenTypeSerial) != steps[i].expected) return 10 + static_cast<int>(i);
-        }
-        return 0;
-    });
+}
+
+// With the log folder on drive args[0]: opens with each reply of
+// DiscoverySteps in turn, scripted through the stand-in's control port args[2]
+// (HTTP port args[1]).
+ORL_TEST_CHILD(OpenWithEachDiscoveryReply) {
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", args.at(0));
+    const std::string& port = args.at(1);
+    std::unique_ptr<orltest::MediaServer> server = orltest::MediaServer::Attach(std::stoi(port), std::stoi(args.at(2)));
+    const std::vector<DiscoveryStep> steps = DiscoverySteps(port);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        orltest::DiscoveryReply reply;
+        reply.mode = orltest::DiscoveryReply::kRaw;
+        reply.raw = Fill(steps[i].raw, port, kNopeRequest);
+        server->SetDiscoveryReply(reply);
+        if (ORL_Open("NOPE", kOpenTypeSerial) != steps[i].expected) return 10 + static_cast<int>(i);
+    }
+    return 0;
+}
+
+TEST(DiscoveryReplyLog, RepliesAndTheirLines) {
+    orltest::MediaServer server;
+    e2e::LogDrive drive;
+    const std::string port = std::to_string(server.HttpPort());
+    const std::string request = kNopeRequest;
+    const std::vector<DiscoveryStep> steps = DiscoverySteps(port);
+    orltest::ChildProcess child("OpenWithEachDiscoveryReply",
+                                {drive.Root(), port, std::to_string(server.ControlPort())});
     ASSERT_EQ(child.Join(), 0);
     const std::vector<Line> lines = drive.Lines();
     ASSERT_FALSE(lines.empty());

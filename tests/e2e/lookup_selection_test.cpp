@@ -1,7 +1,6 @@
 // Which element a lookup takes, as the text calls show it: the language
 // variant for the language asked for, the print mode for the pmi, and the
 // log lines of a failed selection.
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,7 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
-#include "support/forked_child.h"
+#include "support/child_process.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -104,6 +104,21 @@ INSTANTIATE_TEST_SUITE_P(
         LangCase{"NoParent", "<data><ID>1</ID></data>", 1002, 0, "en", kPrnErrorRequestFailed, ""}),
     [](const ::testing::TestParamInfo<LangCase>& info) { return std::string(info.param.name); });
 
+// Logging to drive args[0]: text calls whose selection is not in the documents.
+ORL_TEST_CHILD(AskForMissingSelections) {
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", args.at(0));
+    const int h = ORL_Open(kSerialA, kOpenTypeSerial);
+    if (h != 1) return 10;
+    int size = 0;
+    for (int i = 0; i < 2; ++i)
+        if (ORL_GetMPSData(h, 1, 3, 1015, &size, nullptr, "en") != kPrnErrorRequestFailed) return 11;
+    if (ORL_GetMPSData(h, 2, 4, 1015, &size, nullptr, "en") != kPrnErrorRequestFailed) return 12;
+    if (ORL_GetMPSData(h, 2, 0, 1002, &size, nullptr, "en") != kPrnErrorRequestFailed) return 13;
+    if (ORL_GetMPSData(h, 2, 0, 204, &size, nullptr, "ja") != kPrnErrorRequestFailed) return 14;
+    if (ORL_GetMPSData(h, 5, 2, 1015, &size, nullptr, "en") != kPrnErrorRequestFailed) return 15;
+    return 0;
+}
+
 // The failure lines of the selection, written again on every call.
 TEST(SelectionLog, FailureLinesAreWrittenOnEveryCall) {
     orltest::MediaServer server;
@@ -111,19 +126,7 @@ TEST(SelectionLog, FailureLinesAreWrittenOnEveryCall) {
     server.SetDocument(orltest::DocumentRef::BankMedia(kSerialA, 2), "<data><ID>1</ID></data>");
     server.SetDocument(orltest::DocumentRef::BankMedia(kSerialA, 5), "<other/>");
     e2e::LogDrive drive;
-    ForkedChild child([&](ForkedChild&) {
-        ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
-        const int h = ORL_Open(kSerialA, kOpenTypeSerial);
-        if (h != 1) return 10;
-        int size = 0;
-        for (int i = 0; i < 2; ++i)
-            if (ORL_GetMPSData(h, 1, 3, 1015, &size, nullptr, "en") != kPrnErrorRequestFailed) return 11;
-        if (ORL_GetMPSData(h, 2, 4, 1015, &size, nullptr, "en") != kPrnErrorRequestFailed) return 12;
-        if (ORL_GetMPSData(h, 2, 0, 1002, &size, nullptr, "en") != kPrnErrorRequestFailed) return 13;
-        if (ORL_GetMPSData(h, 2, 0, 204, &size, nullptr, "ja") != kPrnErrorRequestFailed) return 14;
-        if (ORL_GetMPSData(h, 5, 2, 1015, &size, nullptr, "en") != kPrnErrorRequestFailed) return 15;
-        return 0;
-    });
+    orltest::ChildProcess child("AskForMissingSelections", {drive.Root()});
     ASSERT_EQ(child.Join(), 0);
     std::vector<std::string> selection;
     for (const Line& l : drive.Lines())

@@ -1,13 +1,13 @@
 // Media requests: which requests are sent, in which order, how long documents
 // are kept, the codes of failed lookups, and the request heads.
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ TEST_F(MediaRequests, EveryRequestCarriesTheClientHeaders) {
 
 // The request heads, byte for byte, with the token of $ORL_MDL_TOKEN.
 TEST(RequestHead, BytesAsSent) {
-    ::setenv("ORL_MDL_TOKEN", "Tok1234", 1);
+    orltest::SetEnv("ORL_MDL_TOKEN", "Tok1234");
     orltest::MediaServer server;  // inherits the token
     const int h = ORL_Open(kSerialA, kOpenTypeSerial);
     ASSERT_EQ(h, 1);

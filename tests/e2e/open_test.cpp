@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -15,7 +14,8 @@
 
 #include "discovery_responder.h"
 #include "e2e/e2e_support.h"
-#include "support/forked_child.h"
+#include "support/child_process.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -223,23 +223,29 @@ TEST(OpenByQueueName, AsksThisMachinesServer) {
 }
 
 // Opening by queue name when the discovery reply comes from another address.
+
+// Logging to drive args[0]: opens by queue name with the discovery reply
+// (HTTP port args[1]) sent from 127.0.0.3.
+ORL_TEST_CHILD(OpenByQueueNameFromAnotherAddress) {
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", args.at(0));
+    const std::string& port = args.at(1);
+    int h = 0;
+    {
+        e2e::DiscoveryResponder responder("{\"XQD\":\"1.1.0\",\"Port\":" + port + "}", "127.0.0.3");
+        h = ORL_Open("Proof-B\xC3\xBCro", kOpenTypeQueueName);
+    }
+    if (h != 1) return 10;
+    if (e2e::ListXml(h).rc != kPrnNoError) return 11;
+    return 0;
+}
+
 TEST(OpenByQueueNameLog, ShowsTheRepliersAddressAndKeepsLocalhost) {
     orltest::MediaServerOptions options;
     options.discovery = false;
     orltest::MediaServer server(options);
     e2e::LogDrive drive;
     const std::string port = std::to_string(server.HttpPort());
-    ForkedChild child([&](ForkedChild&) {
-        ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
-        int h = 0;
-        {
-            e2e::DiscoveryResponder responder("{\"XQD\":\"1.1.0\",\"Port\":" + port + "}", "127.0.0.3");
-            h = ORL_Open("Proof-B\xC3\xBCro", kOpenTypeQueueName);
-        }
-        if (h != 1) return 10;
-        if (e2e::ListXml(h).rc != kPrnNoError) return 11;
-        return 0;
-    });
+    orltest::ChildProcess child("OpenByQueueNameFromAnotherAddress", {drive.Root(), port});
     ASSERT_EQ(child.Join(), 0);
     const std::vector<e2e::LogDrive::Line> expected =
         e2e::OpeningLines("Proof-B\xC3\xBCro", kOpenTypeQueueName, port, kSerialB, "192.168.10.37", "127.0.0.3");
