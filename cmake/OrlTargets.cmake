@@ -20,7 +20,8 @@ endfunction()
 # orl_test_executable(name dir deps...): one GoogleTest program of every .cpp
 # in tests/dir and in its subfolder for this system (tests/dir/posix or
 # tests/dir/win, named like the platform folder), which holds the tests of
-# behaviour only that system has.  Each test case runs as its own process inside a fresh
+# behaviour only that system has; its main comes from orl_test_support
+# (tests/support/test_main.cpp).  Each test case runs as its own process inside a fresh
 # private network namespace holding only loopback (scripts/netns-run), so that
 # no datagram leaves the machine and tests on the fixed multicast ports never
 # meet each other.
@@ -33,7 +34,7 @@ function(orl_test_executable name dir)
   endif()
   add_executable(${name} ${_srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest Threads::Threads)
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${ORL_TEST_EMULATOR}")
   gtest_discover_tests(${name}

@@ -1,6 +1,5 @@
-// The Win32 named semaphore, with a second process where the behaviour is
-// about other processes: the test program starts itself as a child that
-// opens or holds a semaphore (see RunChildWhenAsked).
+// The Win32 named semaphore, with a second process of the test program where
+// the behaviour is about other processes.
 #include "platform/named_semaphore.h"
 
 #include <windows.h>
@@ -10,6 +9,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/child_process.h"
 
 using platform::CloseNamedSemaphore;
 using platform::CreateNamedSemaphore;
@@ -22,90 +23,23 @@ using platform::WaitNamedSemaphore;
 
 namespace {
 
-const wchar_t kChildVariable[] = L"ORL_SEMAPHORE_TEST_CHILD";
-
-// A child started with kChildVariable set to "open NAME" exits with 0 when it
-// could open the semaphore NAME and 1 when there was none; with "hold NAME
-// EVENT" it creates NAME, signals the event EVENT and waits to be killed.
-// This runs while the program's statics are built, before the tests do.
-int RunChildWhenAsked() {
-    wchar_t value[512];
-    const DWORD n = ::GetEnvironmentVariableW(kChildVariable, value, 512);
-    if (n == 0 || n >= 512) return 0;
-    const std::wstring command(value, n);
-    const std::wstring::size_type space = command.find(L' ');
-    const std::wstring action = command.substr(0, space);
-    std::wstring rest = space == std::wstring::npos ? L"" : command.substr(space + 1);
-    std::wstring event;
-    if (action == L"hold") {
-        event = rest.substr(rest.find(L' ') + 1);
-        rest = rest.substr(0, rest.find(L' '));
-    }
-    char name[512];
-    ::WideCharToMultiByte(CP_UTF8, 0, rest.c_str(), -1, name, sizeof name, nullptr, nullptr);
+// Opens the semaphore args[0]: 0 when it could, 1 when there was none.
+ORL_TEST_CHILD(OpenSemaphoreChild) {
     NamedSemaphore* s = nullptr;
-    if (action == L"open") {
-        const SemaphoreResult r = OpenNamedSemaphore(name, &s);
-        CloseNamedSemaphore(s);
-        ::ExitProcess(r == SemaphoreResult::kOk ? 0 : r == SemaphoreResult::kNotFound ? 1 : 2);
-    }
-    if (action == L"hold" && CreateNamedSemaphore(name, 4, 4, &s) == SemaphoreResult::kOk) {
-        const HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, event.c_str());
-        ::SetEvent(ready);
-        ::Sleep(INFINITE);
-    }
-    ::ExitProcess(3);
+    const SemaphoreResult r = OpenNamedSemaphore(args.at(0), &s);
+    CloseNamedSemaphore(s);
+    return r == SemaphoreResult::kOk ? 0 : r == SemaphoreResult::kNotFound ? 1 : 2;
 }
-[[maybe_unused]] const int gChild = RunChildWhenAsked();
 
-// A child of this program in a job that kills it when the test ends.
-class Child {
-public:
-    explicit Child(const std::wstring& command) : job_(::CreateJobObjectW(nullptr, nullptr)) {
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit{};
-        limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        ::SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limit, sizeof limit);
-        wchar_t self[MAX_PATH];
-        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-        std::wstring line = L"\"" + std::wstring(self) + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        ::SetEnvironmentVariableW(kChildVariable, command.c_str());
-        const BOOL started = ::CreateProcessW(self, &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                                              nullptr, &startup, &info_);
-        ::SetEnvironmentVariableW(kChildVariable, nullptr);
-        EXPECT_TRUE(started);
-        if (!started) return;
-        ::AssignProcessToJobObject(job_, info_.hProcess);
-        ::ResumeThread(info_.hThread);
-    }
-    ~Child() {
-        if (info_.hProcess != nullptr) {
-            ::TerminateProcess(info_.hProcess, 9);
-            ::WaitForSingleObject(info_.hProcess, INFINITE);
-            ::CloseHandle(info_.hProcess);
-            ::CloseHandle(info_.hThread);
-        }
-        ::CloseHandle(job_);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    DWORD ExitCode() {
-        ::WaitForSingleObject(info_.hProcess, INFINITE);
-        DWORD code = 99;
-        ::GetExitCodeProcess(info_.hProcess, &code);
-        return code;
-    }
-    void Kill() {
-        ::TerminateProcess(info_.hProcess, 9);
-        ::WaitForSingleObject(info_.hProcess, INFINITE);
-    }
-
-private:
-    HANDLE job_;
-    PROCESS_INFORMATION info_{};
-};
+// Creates the semaphore args[0], says 'h' and holds it until the parent ends it.
+ORL_TEST_CHILD(HoldSemaphoreChild) {
+    NamedSemaphore* s = nullptr;
+    if (CreateNamedSemaphore(args.at(0), 4, 4, &s) != SemaphoreResult::kOk) return 3;
+    parent.Send('h');
+    parent.Receive();
+    CloseNamedSemaphore(s);
+    return 0;
+}
 
 class WinNamedSemaphore : public ::testing::Test {
 protected:
@@ -198,22 +132,19 @@ TEST_F(WinNamedSemaphore, AccessListIsNullSoEveryoneMayOpenIt) {
 TEST_F(WinNamedSemaphore, AnotherProcessOpensItWhileItLives) {
     NamedSemaphore* s = nullptr;
     ASSERT_EQ(SemaphoreResult::kOk, CreateNamedSemaphore(name_, 4, 4, &s));
-    EXPECT_EQ(0u, Child(L"open " + WideName()).ExitCode());
+    EXPECT_EQ(0, orltest::ChildProcess("OpenSemaphoreChild", {name_}).Join());
     CloseNamedSemaphore(s);
-    EXPECT_EQ(1u, Child(L"open " + WideName()).ExitCode());
+    EXPECT_EQ(1, orltest::ChildProcess("OpenSemaphoreChild", {name_}).Join());
 }
 
 TEST_F(WinNamedSemaphore, NameGoesWhenItsHolderIsKilled) {
-    const std::wstring event = L"Local\\OrlSemTestReady_" + std::to_wstring(::GetCurrentProcessId());
-    const HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, event.c_str());
-    ASSERT_NE(ready, nullptr);
-    Child holder(L"hold " + WideName() + L" " + event);
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(ready, 60000)) << "the holder did not start";
-    ::CloseHandle(ready);
+    orltest::ChildProcess holder("HoldSemaphoreChild", {name_});
+    ASSERT_EQ('h', holder.Receive(60000)) << "the holder did not start";
     EXPECT_TRUE(NamedSemaphoreExists(name_));
     NamedSemaphore* s = nullptr;
     EXPECT_EQ(SemaphoreResult::kAlreadyExists, CreateNamedSemaphore(name_, 4, 4, &s));
     holder.Kill();
+    EXPECT_EQ(orltest::kKilledExitStatus, holder.Join());
     EXPECT_FALSE(NamedSemaphoreExists(name_));
     ASSERT_EQ(SemaphoreResult::kOk, CreateNamedSemaphore(name_, 4, 4, &s));
     CloseNamedSemaphore(s);
