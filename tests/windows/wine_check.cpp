@@ -6,10 +6,13 @@
 //              outside both (and outside the BMP) can be made and read back
 //   child      a child process of the test program shares its wineserver
 //   network    only loopback is visible, and multicast loops back over it
-#include <iphlpapi.h>
-#include <windows.h>
+// Winsock 2 before windows.h, and iphlpapi.h after both.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include <windows.h>
+
+#include <iphlpapi.h>
 
 #include <cstdio>
 #include <cstdlib>
