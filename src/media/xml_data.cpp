@@ -1,5 +1,6 @@
 #include "media/xml_data.h"
 
+#include <charconv>
 #include <vector>
 
 #include "media/tag_path_map.h"
@@ -13,7 +14,7 @@ namespace {
 
 const char kFunction[] = "XmlData::GetAttributedString";
 
-std::string AsciiLower(const std::string& text) {
+std::string AsciiLower(std::string_view text) {
     std::string lowered(text);
     for (char& c : lowered) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -26,7 +27,7 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 // The language variant that fits lang among candidates (two or more):
 // Chinese codes must match in full, others on their first two characters;
 // else the first English candidate, else the first candidate.
-const ptree* ChooseByLanguage(const std::vector<const ptree*>& candidates, const std::string& lang) {
+const ptree* ChooseByLanguage(const std::vector<const ptree*>& candidates, std::string_view lang) {
     const std::string wanted = AsciiLower(lang);
     const bool chinese = StartsWith(wanted, "zh");
     const std::string wantedPrefix = wanted.substr(0, 2);
@@ -62,10 +63,15 @@ const ptree* FindParentNode(const std::string& key, const ptree* node) {
     return nullptr;
 }
 
-const std::string* XmlData::GetAttributedString(const std::string& tag, const std::string& lang, int pmi) {
+const std::string* XmlData::GetAttributedString(const std::string& tag, std::string_view lang, int pmi) {
     // Key building and the cache lookup stay outside the guard below: a
-    // failure there goes to the caller.
-    const std::string key = tag + "." + kXmlLang + "." + lang + "." + std::to_string(pmi);
+    // failure there goes to the caller.  The key is built in the document's
+    // reused buffer, so a cached answer costs one map search.
+    char number[16];
+    const std::to_chars_result digits = std::to_chars(number, number + sizeof number, pmi);
+    std::string& key = keyBuffer_;
+    key.assign(tag).append(1, '.').append(kXmlLang).append(1, '.').append(lang).append(1, '.');
+    key.append(number, digits.ptr);
     if (const std::string* cached = FindCache(key)) return cached;
 
     try {
