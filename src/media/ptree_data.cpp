@@ -70,8 +70,8 @@ bool PtreeData::IsFresh(Ticks now) const {
     return micros / 1000 <= kFreshMilliseconds;
 }
 
-const std::string* PtreeData::FindCache(const std::string& key) const {
-    std::map<std::string, std::string>::const_iterator it = cache_.find(key);
+const std::string* PtreeData::FindCache(std::string_view key) const {
+    const auto it = cache_.find(key);
     return it == cache_.end() ? nullptr : &it->second;
 }
 

@@ -3,6 +3,7 @@
 #include <istream>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/optional.hpp>
@@ -46,7 +47,7 @@ public:
     // boost::property_tree::xml_parser_error on malformed XML (the document
     // is then unchanged).
     void Load(std::istream& in);
-    const std::string* FindCache(const std::string& key) const;
+    const std::string* FindCache(std::string_view key) const;
     // Stores value under key (replacing an older value) and returns a
     // pointer to the stored text.
     const std::string* AddCache(const std::string& key, const std::string& value);
@@ -65,10 +66,9 @@ public:
 protected:
     std::string xmlText_;
     boost::property_tree::ptree pt_;
-    std::map<std::string, std::string> cache_;
-    // Scratch text for building cache keys, reused from call to call so that
-    // a cached lookup allocates nothing.
-    std::string keyBuffer_;
+    // Ordered by plain byte comparison; std::less<> lets a key given as a
+    // view be looked up without building a std::string.
+    std::map<std::string, std::string, std::less<>> cache_;
     boost::posix_time::ptime created_;
     Ticks createdTicks_;
 };

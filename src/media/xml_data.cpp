@@ -1,6 +1,7 @@
 #include "media/xml_data.h"
 
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "media/tag_path_map.h"
@@ -44,6 +45,40 @@ const ptree* ChooseByLanguage(const std::vector<const ptree*>& candidates, std::
     return english ? english : candidates.front();
 }
 
+// The cache key of a request, "<tag>.xml:lang.<lang>.<pmi>", built on the
+// stack when it fits, so that a cached answer costs one map search and no
+// allocation.
+class AttributedKey {
+public:
+    AttributedKey(const std::string& tag, std::string_view lang, int pmi) {
+        char number[16];
+        const char* const numberEnd = std::to_chars(number, number + sizeof number, pmi).ptr;
+        const std::string_view parts[] = {
+            tag, ".", kXmlLang, ".", lang, ".", std::string_view(number, static_cast<std::size_t>(numberEnd - number))};
+        std::size_t length = 0;
+        for (std::string_view part : parts) length += part.size();
+        char* out = local_;
+        if (length > sizeof local_) {
+            long_.resize(length);
+            out = &long_[0];
+        }
+        view_ = std::string_view(out, length);
+        for (std::string_view part : parts) {
+            std::memcpy(out, part.data(), part.size());
+            out += part.size();
+        }
+    }
+    AttributedKey(const AttributedKey&) = delete;
+    AttributedKey& operator=(const AttributedKey&) = delete;
+
+    std::string_view View() const { return view_; }
+
+private:
+    char local_[128];
+    std::string long_;
+    std::string_view view_;
+};
+
 }  // namespace
 
 XmlData::~XmlData() {}
@@ -65,14 +100,9 @@ const ptree* FindParentNode(const std::string& key, const ptree* node) {
 
 const std::string* XmlData::GetAttributedString(const std::string& tag, std::string_view lang, int pmi) {
     // Key building and the cache lookup stay outside the guard below: a
-    // failure there goes to the caller.  The key is built in the document's
-    // reused buffer, so a cached answer costs one map search.
-    char number[16];
-    const std::to_chars_result digits = std::to_chars(number, number + sizeof number, pmi);
-    std::string& key = keyBuffer_;
-    key.assign(tag).append(1, '.').append(kXmlLang).append(1, '.').append(lang).append(1, '.');
-    key.append(number, digits.ptr);
-    if (const std::string* cached = FindCache(key)) return cached;
+    // failure there goes to the caller.
+    const AttributedKey key(tag, lang, pmi);
+    if (const std::string* cached = FindCache(key.View())) return cached;
 
     try {
         const std::string::size_type lastDot = tag.rfind('.');
@@ -125,7 +155,7 @@ const std::string* XmlData::GetAttributedString(const std::string& tag, std::str
             if (child.first == leaf) candidates.push_back(&child.second);
         }
         const ptree* chosen = candidates.size() == 1 ? candidates.front() : ChooseByLanguage(candidates, lang);
-        return AddCache(key, chosen->data());
+        return AddCache(std::string(key.View()), chosen->data());
     } catch (...) {
         ORL_LOG(kFunction, "error: fatal. tag: %s, pmi: %d", tag.c_str(), pmi);
         return nullptr;

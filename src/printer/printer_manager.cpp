@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include <boost/make_shared.hpp>
 #include <boost/thread/once.hpp>
 
 #include "net/udp_receiver.h"
@@ -98,7 +99,7 @@ int PseudoPrinterManager::OpenImpl(const char* id, int openType) {
     printers_.Reserve();
     boost::shared_ptr<PseudoPrinter> printer;
     try {
-        printer.reset(new PseudoPrinter(query.info));
+        printer = boost::make_shared<PseudoPrinter>(query.info);
         printer->Activate();
     } catch (const std::bad_alloc&) {
         return kPrnErrorNoMemory;
