@@ -17,7 +17,7 @@ function(orl_folder_library name dir)
 endfunction()
 
 # orl_test_executable(name dir deps...): one GoogleTest program of every .cpp
-# in tests/dir.  Each test case runs as its own process inside a fresh
+# in tests/dir; its main comes from orl_test_support (tests/support/test_main.cpp).  Each test case runs as its own process inside a fresh
 # private network namespace holding only loopback (scripts/netns-run), so that
 # no datagram leaves the machine and tests on the fixed multicast ports never
 # meet each other.
@@ -28,7 +28,7 @@ function(orl_test_executable name dir)
   endif()
   add_executable(${name} ${_srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest Threads::Threads)
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/netns-run)
   gtest_discover_tests(${name}

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/monitoring_support.h"
-#include "support/forked_child.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -23,43 +23,44 @@ using e2e::Finished;
 
 std::string SystemName(const std::string& serial) { return "/Global\\VornAPILock_" + serial; }
 
-// A child that works the semaphore through its POSIX name alone, one command
-// byte at a time; each command answers one byte.
-int RawHolder(ForkedChild& self, const std::string& name) {
+// A child that works the semaphore args[0] through its POSIX name alone, one
+// command byte at a time; each command answers one byte.
+ORL_TEST_CHILD(RawHolder) {
+    const std::string& name = args.at(0);
     sem_t* s = SEM_FAILED;
     for (;;) {
-        switch (self.Receive()) {
+        switch (parent.Receive()) {
             case 'o':  // open the existing semaphore
                 s = ::sem_open(name.c_str(), 0);
-                self.Send(s == SEM_FAILED ? 'n' : 'y');
+                parent.Send(s == SEM_FAILED ? 'n' : 'y');
                 break;
             case 'O':  // open, creating it when missing
                 s = ::sem_open(name.c_str(), O_CREAT, 0666, 4);
-                self.Send(s == SEM_FAILED ? 'n' : 'y');
+                parent.Send(s == SEM_FAILED ? 'n' : 'y');
                 break;
             case 'x':  // create, failing when it exists
                 s = ::sem_open(name.c_str(), O_CREAT | O_EXCL, 0666, 4);
-                self.Send(s == SEM_FAILED ? 'n' : 'y');
+                parent.Send(s == SEM_FAILED ? 'n' : 'y');
                 break;
             case 'v': {  // the count, as a digit
                 int value = -1;
                 ::sem_getvalue(s, &value);
-                self.Send(static_cast<char>('0' + value));
+                parent.Send(static_cast<char>('0' + value));
                 break;
             }
             case 'w':
-                self.Send(::sem_wait(s) == 0 ? 'h' : 'n');
+                parent.Send(::sem_wait(s) == 0 ? 'h' : 'n');
                 break;
             case 'p':
-                self.Send(::sem_post(s) == 0 ? 'r' : 'n');
+                parent.Send(::sem_post(s) == 0 ? 'r' : 'n');
                 break;
             case 'c':
                 ::sem_close(s);
                 s = SEM_FAILED;
-                self.Send('c');
+                parent.Send('c');
                 break;
             case 'u':
-                self.Send(::sem_unlink(name.c_str()) == 0 ? 'u' : 'n');
+                parent.Send(::sem_unlink(name.c_str()) == 0 ? 'u' : 'n');
                 break;
             default:
                 return 0;
@@ -67,7 +68,18 @@ int RawHolder(ForkedChild& self, const std::string& name) {
     }
 }
 
-char Ask(ForkedChild& child, char command) {
+// Monitors printer args[0] until the parent's word, then ends the process
+// (running the library's static destructors).
+ORL_TEST_CHILD(MonitorThenExit) {
+    const int handle = ORL_Open(args.at(0).c_str(), kOpenTypeSerial);
+    if (handle <= 0) return 1;
+    if (ORL_StartMonitoring(handle) != kPrnNoError) return 2;
+    parent.Send('s');
+    parent.Receive();
+    return 0;
+}
+
+char Ask(orltest::ChildProcess& child, char command) {
     child.Send(command);
     return child.Receive();
 }
@@ -76,7 +88,7 @@ char Ask(ForkedChild& child, char command) {
 TEST(MonitoringRawSemaphoreConcurrency, SlotTakenThroughThePosixNameHoldsUpdateAndStop) {
     e2e::MonitoringServer server;
     const std::string name = SystemName(server.Serial());
-    ForkedChild child([&](ForkedChild& self) { return RawHolder(self, name); });
+    orltest::ChildProcess child("RawHolder", {name});
     const int handle = server.Open();
     ASSERT_GT(handle, 0);
     ASSERT_EQ(ORL_StartMonitoring(handle), kPrnNoError);
@@ -110,7 +122,7 @@ TEST(MonitoringRawSemaphoreConcurrency, SlotTakenThroughThePosixNameHoldsUpdateA
 TEST(MonitoringRawSemaphore, SemaphoreMadeThroughThePosixName) {
     e2e::MonitoringServer server;
     const std::string name = SystemName(server.Serial());
-    ForkedChild child([&](ForkedChild& self) { return RawHolder(self, name); });
+    orltest::ChildProcess child("RawHolder", {name});
     const int handle = server.Open();
     ASSERT_GT(handle, 0);
     ASSERT_EQ(Ask(child, 'x'), 'y');
@@ -135,14 +147,7 @@ TEST(MonitoringRawSemaphore, SemaphoreMadeThroughThePosixName) {
 TEST(MonitoringRawSemaphore, ExitTakesTheSemaphoreWithIt) {
     e2e::MonitoringServer server;
     const std::string name = SystemName(server.Serial());
-    ForkedChild child([&](ForkedChild& self) {
-        const int handle = server.Open();
-        if (handle <= 0) return 1;
-        if (ORL_StartMonitoring(handle) != kPrnNoError) return 2;
-        self.Send('s');
-        self.Receive();
-        std::exit(0);  // runs the library's static destructors
-    });
+    orltest::ChildProcess child("MonitorThenExit", {server.Serial()});
     ASSERT_EQ(child.Receive(), 's');
     sem_t* s = ::sem_open(name.c_str(), 0);
     ASSERT_NE(s, SEM_FAILED);

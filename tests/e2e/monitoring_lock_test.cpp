@@ -6,9 +6,20 @@
 #include <gtest/gtest.h>
 
 #include "e2e/monitoring_support.h"
-#include "support/forked_child.h"
+#include "support/child_process.h"
 
 namespace {
+
+// Monitors printer args[0], reports whether the start worked, and waits to
+// be killed.
+ORL_TEST_CHILD(MonitorUntilKilled) {
+    const int handle = ORL_Open(args.at(0).c_str(), kOpenTypeSerial);
+    if (handle <= 0) return 1;
+    const int rc = ORL_StartMonitoring(handle);
+    parent.Send(rc == kPrnNoError ? 'S' : 'F');
+    parent.Receive();  // until killed
+    return 2;
+}
 
 TEST(MonitoringLock, StartCreatesTheSemaphoreAndStopRemovesIt) {
     e2e::MonitoringServer server;
@@ -45,16 +56,7 @@ TEST(MonitoringLock, StopAndUpdateWithoutStartGiveHandleNotFound) {
 // refused while the child lives and can monitor once it is gone.
 TEST(MonitoringLock, AnotherProcessMonitoringIsRefusedUntilItDies) {
     e2e::MonitoringServer server;
-    // Fork before this process has opened anything (the library then has no
-    // threads yet).
-    ForkedChild child([&](ForkedChild& self) {
-        const int handle = server.Open();
-        if (handle <= 0) return 1;
-        const int rc = ORL_StartMonitoring(handle);
-        self.Send(rc == kPrnNoError ? 'S' : 'F');
-        self.Receive();  // until killed
-        return 2;
-    });
+    orltest::ChildProcess child("MonitorUntilKilled", {server.Serial()});
     ASSERT_EQ(child.Receive(), 'S');
     const int handle = server.Open();
     ASSERT_GT(handle, 0);
@@ -63,7 +65,7 @@ TEST(MonitoringLock, AnotherProcessMonitoringIsRefusedUntilItDies) {
     EXPECT_TRUE(server.SemaphoreExists());
 
     child.Kill();
-    EXPECT_EQ(child.Join(), 128 + SIGKILL);
+    EXPECT_EQ(child.Join(), orltest::kKilledExitStatus);
     EXPECT_EQ(ORL_StartMonitoring(handle), kPrnNoError);
     EXPECT_EQ(ORL_StopMonitoring(handle), kPrnNoError);
     EXPECT_FALSE(server.SemaphoreExists());

@@ -2,8 +2,6 @@
 // once no other process holds a slot, an update polls until the server
 // reports the lock, and a stop polls until it no longer does.  The slots are
 // held by the stand-in (a process of its own) through its control interface.
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <string>
@@ -137,10 +135,7 @@ TEST_F(MonitoringConcurrency, HolderThatDiesDoesNotBlockALaterStart) {
     EXPECT_FALSE(Finished(stop));
     EXPECT_TRUE(server_.SemaphoreExists());
 
-    // Killed and reaped here, so that the fixture does not take the end for
-    // a crash of its own.
-    ::kill(holder->Pid(), SIGKILL);
-    ::waitpid(holder->Pid(), nullptr, 0);
+    holder->Kill();
     EXPECT_EQ(stop.get(), kPrnNoError);
     holder.reset();
     EXPECT_EQ(ORL_StartMonitoring(handle_), kPrnNoError);

@@ -6,6 +6,7 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/notification_support.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(NotificationDelivery, EmptySerialGoesToTheFirstPackagePrinter) {
 
 TEST_F(NotificationDelivery, RegistrationResults) {
     e2e::LogDrive drive;
-    ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", drive.Root());
     const int handle = ORL_Open(kSerialA, kOpenTypeSerial);
     const int marker = ORL_Open(kSerialB, kOpenTypeSerial);
     ASSERT_GT(handle, 0);

@@ -14,7 +14,8 @@
 #include <boost/filesystem.hpp>
 
 #include "e2e/e2e_support.h"
-#include "support/forked_child.h"
+#include "support/child_process.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -237,18 +238,22 @@ TEST_F(OpenFile, UnusableDiscoveryMeansNoUpload) {
     EXPECT_EQ(ORL_OpenFile(package.c_str()), 1);
 }
 
+// With the log folder on drive args[0]: opens package args[1], the missing
+// file args[2] and no file.
+ORL_TEST_CHILD(OpenFilesAndLog) {
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", args.at(0));
+    if (ORL_OpenFile(args.at(1).c_str()) != 1) return 1;
+    if (ORL_OpenFile(args.at(2).c_str()) != kPrnErrorFileNotFound) return 2;
+    if (ORL_OpenFile(nullptr) != kPrnErrorBadParam) return 3;
+    return 0;
+}
+
 TEST_F(OpenFile, LogLines) {
     e2e::LogDrive drive;
     const std::string package = orltest::SamplePackagePath();
     const std::string missing = dir_.Path("nothing");
     const int port = server_.HttpPort();
-    ForkedChild child([&](ForkedChild&) {
-        ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
-        if (ORL_OpenFile(package.c_str()) != 1) return 1;
-        if (ORL_OpenFile(missing.c_str()) != kPrnErrorFileNotFound) return 2;
-        if (ORL_OpenFile(nullptr) != kPrnErrorBadParam) return 3;
-        return 0;
-    });
+    orltest::ChildProcess child("OpenFilesAndLog", {drive.Root(), package, missing});
     ASSERT_EQ(child.Join(), 0);
     using Line = e2e::LogDrive::Line;
     const std::vector<Line> expected = {

@@ -26,7 +26,8 @@
 
 #include "discovery_responder.h"
 #include "e2e/e2e_support.h"
-#include "support/forked_child.h"
+#include "support/child_process.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -60,37 +61,46 @@ std::string ReadAll(const boost::filesystem::path& p) {
 // The raw log file of a session: name, time stamps in local time, line form,
 // CR LF, no token; the lines of reopening, ICC, receiver and monitoring calls.
 
+// The session of RawFileOfASession, logging to drive args[0]; first sends
+// the pointers its log lines show.
+ORL_TEST_CHILD(SessionForTheRawFile) {
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", args.at(0));
+    orltest::SetEnv("ORL_MDL_TOKEN", "Tok1234");
+    parent.SendLine(P(&gSize) + " " + P(gBuf) + " " + P(reinterpret_cast<const void*>(&Receiver)));
+    const int h = ORL_Open(kSerialA, kOpenTypeSerial);
+    if (h != 1) return 10;
+    if (ORL_Open(kSerialA, kOpenTypeSerial) != 1) return 11;  // found again: no discovery
+    gSize = sizeof gBuf;
+    if (ORL_GetMPSData(h, 1, 1, 204, &gSize, gBuf, "en") != kPrnNoError) return 12;
+    if (ORL_GetMPSListXML(99, nullptr, gBuf) != kPrnErrorBadParam) return 13;
+    if (ORL_GetMPSDataXML(99, 1, 1, nullptr, gBuf) != kPrnErrorBadParam) return 14;
+    if (ORL_WriteIccProfileToFile(5, 1, 2, 3, nullptr) != kPrnErrorBadParam) return 15;
+    if (ORL_WriteIccProfileToFile(9, -1, 0, 7, "/nowhere/x") != kPrnErrorHandleNotFound) return 16;
+    if (ORL_RemoveReceiver(h, &Receiver) != kPrnNoError) return 17;
+    if (ORL_RemoveReceiver(h, nullptr) != kPrnErrorBadParam) return 18;
+    if (ORL_AddReceiver(7, nullptr, nullptr) != kPrnErrorHandleNotFound) return 19;
+    if (ORL_StopMonitoring(h) != kPrnErrorHandleNotFound) return 20;
+    if (ORL_Update(h) != kPrnErrorHandleNotFound) return 21;
+    if (ORL_StartMonitoring(99) != kPrnErrorHandleNotFound) return 22;
+    if (ORL_Close(h) != kPrnNoError) return 23;
+    if (ORL_Open(kSerialA, kOpenTypeSerial) != 1) return 24;
+    return 0;
+}
+
 TEST(SessionLogFile, RawFileOfASession) {
-    ::setenv("TZ", "ORL-07", 1);  // local time differs from UTC
+    orltest::SetEnv("TZ", "ORL-07");  // local time differs from UTC
     ::tzset();
     orltest::MediaServerOptions options;
     options.token = std::string("Tok1234");
     orltest::MediaServer server(options);
     e2e::LogDrive drive;
     const std::time_t before = std::time(nullptr);
-    ForkedChild child([&](ForkedChild&) {
-        ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
-        ::setenv("ORL_MDL_TOKEN", "Tok1234", 1);
-        const int h = ORL_Open(kSerialA, kOpenTypeSerial);
-        if (h != 1) return 10;
-        if (ORL_Open(kSerialA, kOpenTypeSerial) != 1) return 11;  // found again: no discovery
-        gSize = sizeof gBuf;
-        if (ORL_GetMPSData(h, 1, 1, 204, &gSize, gBuf, "en") != kPrnNoError) return 12;
-        if (ORL_GetMPSListXML(99, nullptr, gBuf) != kPrnErrorBadParam) return 13;
-        if (ORL_GetMPSDataXML(99, 1, 1, nullptr, gBuf) != kPrnErrorBadParam) return 14;
-        if (ORL_WriteIccProfileToFile(5, 1, 2, 3, nullptr) != kPrnErrorBadParam) return 15;
-        if (ORL_WriteIccProfileToFile(9, -1, 0, 7, "/nowhere/x") != kPrnErrorHandleNotFound) return 16;
-        if (ORL_RemoveReceiver(h, &Receiver) != kPrnNoError) return 17;
-        if (ORL_RemoveReceiver(h, nullptr) != kPrnErrorBadParam) return 18;
-        if (ORL_AddReceiver(7, nullptr, nullptr) != kPrnErrorHandleNotFound) return 19;
-        if (ORL_StopMonitoring(h) != kPrnErrorHandleNotFound) return 20;
-        if (ORL_Update(h) != kPrnErrorHandleNotFound) return 21;
-        if (ORL_StartMonitoring(99) != kPrnErrorHandleNotFound) return 22;
-        if (ORL_Close(h) != kPrnNoError) return 23;
-        if (ORL_Open(kSerialA, kOpenTypeSerial) != 1) return 24;
-        return 0;
-    });
-    const pid_t pid = child.Pid();
+    orltest::ChildProcess child("SessionForTheRawFile", {drive.Root()});
+    // The child's pointers, as its log shows them.
+    std::istringstream pointers(child.ReadLine(10000));
+    std::string sizePointer, bufPointer, receiverPointer;
+    pointers >> sizePointer >> bufPointer >> receiverPointer;
+    const unsigned long pid = child.Pid();
     ASSERT_EQ(child.Join(), 0);
     const std::time_t after = std::time(nullptr);
 
@@ -137,17 +147,17 @@ TEST(SessionLogFile, RawFileOfASession) {
         {"PseudoPrinterManager::Open", "printer VX2400117, open type 2"},
         {"ORL_Open", "handle 1"},
         {"ORL_GetMPSData",
-         "handle 1, bank #1, pmi 1, MPSDataID 204, buf " + P(&gSize) + ", buf " + P(gBuf) + ", lang en"},
+         "handle 1, bank #1, pmi 1, MPSDataID 204, buf " + sizePointer + ", buf " + bufPointer + ", lang en"},
         {"ORL_GetMPSData", "result: 0"},
-        {"ORL_GetMPSListXML", "handle 99, buf " + P(nullptr) + ", buf " + P(gBuf)},
+        {"ORL_GetMPSListXML", "handle 99, buf " + P(nullptr) + ", buf " + bufPointer},
         {"ORL_GetMPSListXML", "error: bad param"},
-        {"ORL_GetMPSDataXML", "handle 99, bank #1, XmlDataID 1, buf " + P(nullptr) + ", buf " + P(gBuf)},
+        {"ORL_GetMPSDataXML", "handle 99, bank #1, XmlDataID 1, buf " + P(nullptr) + ", buf " + bufPointer},
         {"ORL_GetMPSDataXML", "error: bad param"},
         {"ORL_WriteIccProfileToFile", "handle 5, bank #1, pmi 2, ICCProfileTypeID 3, path (null)"},
         {"ORL_WriteIccProfileToFile", "error: bad param"},
         {"ORL_WriteIccProfileToFile", "handle 9, bank #-1, pmi 0, ICCProfileTypeID 7, path /nowhere/x"},
         {"ORL_WriteIccProfileToFile", "result: -5"},
-        {"ORL_RemoveReceiver", "handle 1, func " + P(reinterpret_cast<const void*>(&Receiver))},
+        {"ORL_RemoveReceiver", "handle 1, func " + receiverPointer},
         {"ORL_RemoveReceiver", "result: 0"},
         {"ORL_RemoveReceiver", "handle 1, func " + P(nullptr)},
         {"ORL_RemoveReceiver", "result: -2"},
@@ -171,7 +181,7 @@ TEST(SessionLogFile, RawFileOfASession) {
 // The request heads, byte for byte, with the token of $ORL_MDL_TOKEN.
 
 TEST(RequestHead, BytesAsSent) {
-    ::setenv("ORL_MDL_TOKEN", "Tok1234", 1);
+    orltest::SetEnv("ORL_MDL_TOKEN", "Tok1234");
     orltest::MediaServer server;  // inherits the token
     const int h = ORL_Open(kSerialA, kOpenTypeSerial);
     ASSERT_EQ(h, 1);
@@ -207,16 +217,16 @@ std::string Fill(std::string text, const std::string& port, const std::string& r
     return text;
 }
 
-TEST(DiscoveryReplyLog, RepliesAndTheirLines) {
-    orltest::MediaServer server;
-    e2e::LogDrive drive;
-    const std::string port = std::to_string(server.HttpPort());
-    const std::string request = "{\"XQD\":\"1.1.0\",\"PRN\":\"NOPE\"}";
+const char kNopeRequest[] = "{\"XQD\":\"1.1.0\",\"PRN\":\"NOPE\"}";
+
+// The replies, each with the result and the line it gives, for the stand-in
+// on that HTTP port.
+std::vector<DiscoveryStep> DiscoverySteps(const std::string& port) {
     std::string big = "{\"Port\":" + port + ",\"pad\":\"";
     std::string exact = big + std::string(1024 - big.size() - 2, 'x') + "\"}";
     std::string over = big + std::string(1025 - big.size() - 2, 'x') + "\"}";
     const std::string found = "server found. ip: 127.0.0.1, port: @";
-    const std::vector<DiscoveryStep> steps = {
+    return {
         {"", kPrnErrorServerNotFound, "error: server not found. request: \x01R, responce: "},
         {"hello", kPrnErrorServerNotFound, "error: corrupted reply. request: \x01R, reply: hello"},
         {"{\"Port\":true}", kPrnErrorServerNotFound, "error: corrupted reply. request: \x01R, reply: {\"Port\":true}"},
@@ -231,17 +241,34 @@ TEST(DiscoveryReplyLog, RepliesAndTheirLines) {
         {over, kPrnErrorServerNotFound, "error: server not found. request: \x01R, responce: ", true},
         {"{\"Port\":-3}", kPrnErrorServerNotFound, "server found. ip: 127.0.0.1, port: -3"},
     };
-    ForkedChild child([&](ForkedChild&) {
-        ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            orltest::DiscoveryReply reply;
-            reply.mode = orltest::DiscoveryReply::kRaw;
-            reply.raw = Fill(steps[i].raw, port, request);
-            server.SetDiscoveryReply(reply);
-            if (ORL_Open("NOPE", kOpenTypeSerial) != steps[i].expected) return 10 + static_cast<int>(i);
-        }
-        return 0;
-    });
+}
+
+// With the log folder on drive args[0]: opens with each reply of
+// DiscoverySteps in turn, scripted through the stand-in's control port args[2]
+// (HTTP port args[1]).
+ORL_TEST_CHILD(OpenWithEachDiscoveryReply) {
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", args.at(0));
+    const std::string& port = args.at(1);
+    std::unique_ptr<orltest::MediaServer> server = orltest::MediaServer::Attach(std::stoi(port), std::stoi(args.at(2)));
+    const std::vector<DiscoveryStep> steps = DiscoverySteps(port);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        orltest::DiscoveryReply reply;
+        reply.mode = orltest::DiscoveryReply::kRaw;
+        reply.raw = Fill(steps[i].raw, port, kNopeRequest);
+        server->SetDiscoveryReply(reply);
+        if (ORL_Open("NOPE", kOpenTypeSerial) != steps[i].expected) return 10 + static_cast<int>(i);
+    }
+    return 0;
+}
+
+TEST(DiscoveryReplyLog, RepliesAndTheirLines) {
+    orltest::MediaServer server;
+    e2e::LogDrive drive;
+    const std::string port = std::to_string(server.HttpPort());
+    const std::string request = kNopeRequest;
+    const std::vector<DiscoveryStep> steps = DiscoverySteps(port);
+    orltest::ChildProcess child("OpenWithEachDiscoveryReply",
+                                {drive.Root(), port, std::to_string(server.ControlPort())});
     ASSERT_EQ(child.Join(), 0);
     const std::vector<Line> lines = drive.Lines();
     ASSERT_FALSE(lines.empty());
@@ -272,23 +299,28 @@ TEST(DiscoveryReplyLog, RepliesAndTheirLines) {
 // ---------------------------------------------------------------------------
 // Opening by queue name when the discovery reply comes from another address.
 
+// Logging to drive args[0]: opens by queue name with the discovery reply
+// (HTTP port args[1]) sent from 127.0.0.3.
+ORL_TEST_CHILD(OpenByQueueNameFromAnotherAddress) {
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", args.at(0));
+    const std::string& port = args.at(1);
+    int h = 0;
+    {
+        e2e::DiscoveryResponder responder("{\"XQD\":\"1.1.0\",\"Port\":" + port + "}", "127.0.0.3");
+        h = ORL_Open("Proof-B\xC3\xBCro", kOpenTypeQueueName);
+    }
+    if (h != 1) return 10;
+    if (e2e::ListXml(h).rc != kPrnNoError) return 11;
+    return 0;
+}
+
 TEST(OpenByQueueNameLog, ShowsTheRepliersAddressAndKeepsLocalhost) {
     orltest::MediaServerOptions options;
     options.discovery = false;
     orltest::MediaServer server(options);
     e2e::LogDrive drive;
     const std::string port = std::to_string(server.HttpPort());
-    ForkedChild child([&](ForkedChild&) {
-        ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
-        int h = 0;
-        {
-            e2e::DiscoveryResponder responder("{\"XQD\":\"1.1.0\",\"Port\":" + port + "}", "127.0.0.3");
-            h = ORL_Open("Proof-B\xC3\xBCro", kOpenTypeQueueName);
-        }
-        if (h != 1) return 10;
-        if (e2e::ListXml(h).rc != kPrnNoError) return 11;
-        return 0;
-    });
+    orltest::ChildProcess child("OpenByQueueNameFromAnotherAddress", {drive.Root(), port});
     ASSERT_EQ(child.Join(), 0);
     const std::vector<Line> expected = {
         {"OnceInit", "Vorn-API for win ver 1.2.0.94"},
@@ -397,6 +429,21 @@ INSTANTIATE_TEST_SUITE_P(
         LangCase{"NoParent", "<data><ID>1</ID></data>", 1002, 0, "en", kPrnErrorRequestFailed, ""}),
     [](const ::testing::TestParamInfo<LangCase>& info) { return std::string(info.param.name); });
 
+// Logging to drive args[0]: text calls whose selection is not in the documents.
+ORL_TEST_CHILD(AskForMissingSelections) {
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", args.at(0));
+    const int h = ORL_Open(kSerialA, kOpenTypeSerial);
+    if (h != 1) return 10;
+    int size = 0;
+    for (int i = 0; i < 2; ++i)
+        if (ORL_GetMPSData(h, 1, 3, 1015, &size, nullptr, "en") != kPrnErrorRequestFailed) return 11;
+    if (ORL_GetMPSData(h, 2, 4, 1015, &size, nullptr, "en") != kPrnErrorRequestFailed) return 12;
+    if (ORL_GetMPSData(h, 2, 0, 1002, &size, nullptr, "en") != kPrnErrorRequestFailed) return 13;
+    if (ORL_GetMPSData(h, 2, 0, 204, &size, nullptr, "ja") != kPrnErrorRequestFailed) return 14;
+    if (ORL_GetMPSData(h, 5, 2, 1015, &size, nullptr, "en") != kPrnErrorRequestFailed) return 15;
+    return 0;
+}
+
 // The failure lines of the selection, written again on every call.
 TEST(SelectionLog, FailureLinesAreWrittenOnEveryCall) {
     orltest::MediaServer server;
@@ -404,19 +451,7 @@ TEST(SelectionLog, FailureLinesAreWrittenOnEveryCall) {
     server.SetDocument(orltest::DocumentRef::BankMedia(kSerialA, 2), "<data><ID>1</ID></data>");
     server.SetDocument(orltest::DocumentRef::BankMedia(kSerialA, 5), "<other/>");
     e2e::LogDrive drive;
-    ForkedChild child([&](ForkedChild&) {
-        ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
-        const int h = ORL_Open(kSerialA, kOpenTypeSerial);
-        if (h != 1) return 10;
-        int size = 0;
-        for (int i = 0; i < 2; ++i)
-            if (ORL_GetMPSData(h, 1, 3, 1015, &size, nullptr, "en") != kPrnErrorRequestFailed) return 11;
-        if (ORL_GetMPSData(h, 2, 4, 1015, &size, nullptr, "en") != kPrnErrorRequestFailed) return 12;
-        if (ORL_GetMPSData(h, 2, 0, 1002, &size, nullptr, "en") != kPrnErrorRequestFailed) return 13;
-        if (ORL_GetMPSData(h, 2, 0, 204, &size, nullptr, "ja") != kPrnErrorRequestFailed) return 14;
-        if (ORL_GetMPSData(h, 5, 2, 1015, &size, nullptr, "en") != kPrnErrorRequestFailed) return 15;
-        return 0;
-    });
+    orltest::ChildProcess child("AskForMissingSelections", {drive.Root()});
     ASSERT_EQ(child.Join(), 0);
     std::vector<std::string> selection;
     for (const Line& l : drive.Lines())
@@ -431,23 +466,31 @@ TEST(SelectionLog, FailureLinesAreWrittenOnEveryCall) {
                          }));
 }
 
+// Logging to drive args[0]: keys and a reply holding format directives, the
+// reply scripted through the control port args[2] (HTTP port args[1]).
+ORL_TEST_CHILD(OpenWithFormatTexts) {
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", args.at(0));
+    const std::string longKey(3000, 'k');
+    std::unique_ptr<orltest::MediaServer> server =
+        orltest::MediaServer::Attach(std::stoi(args.at(1)), std::stoi(args.at(2)));
+    if (ORL_Open("Proof-B\xFCro", kOpenTypeQueueName) != 1) return 10;
+    if (ORL_Open("%s%n%d", kOpenTypeSerial) != kPrnErrorServerNotFound) return 11;
+    orltest::DiscoveryReply raw;
+    raw.mode = orltest::DiscoveryReply::kRaw;
+    raw.raw = "%s%n%x";
+    server->SetDiscoveryReply(raw);
+    if (ORL_Open(longKey.c_str(), kOpenTypeSerial) != kPrnErrorServerNotFound) return 12;
+    return 0;
+}
+
 // The key is logged as the client gave it; the discovery names its UTF-8 form.
 // Format characters in keys and replies stay text; a long key is logged whole.
 TEST(KeyLog, KeysAndRepliesAreLoggedAsText) {
     orltest::MediaServer server;
     e2e::LogDrive drive;
     const std::string longKey(3000, 'k');
-    ForkedChild child([&](ForkedChild&) {
-        ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
-        if (ORL_Open("Proof-B\xFCro", kOpenTypeQueueName) != 1) return 10;
-        if (ORL_Open("%s%n%d", kOpenTypeSerial) != kPrnErrorServerNotFound) return 11;
-        orltest::DiscoveryReply raw;
-        raw.mode = orltest::DiscoveryReply::kRaw;
-        raw.raw = "%s%n%x";
-        server.SetDiscoveryReply(raw);
-        if (ORL_Open(longKey.c_str(), kOpenTypeSerial) != kPrnErrorServerNotFound) return 12;
-        return 0;
-    });
+    orltest::ChildProcess child(
+        "OpenWithFormatTexts", {drive.Root(), std::to_string(server.HttpPort()), std::to_string(server.ControlPort())});
     ASSERT_EQ(child.Join(), 0);
     const std::string port = std::to_string(server.HttpPort());
     const std::vector<Line> expected = {

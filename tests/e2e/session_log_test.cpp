@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,13 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
-#include "support/forked_child.h"
+#include "support/child_process.h"
+#include "support/environment.h"
 
 namespace {
 
 using Line = e2e::LogDrive::Line;
 
-// Globals, so that the child's pointers have the same values in the parent.
 char gBuf[256];
 int gSize;
 int gContext;
@@ -25,14 +27,21 @@ void Receiver(int, int, const char*, void*) {}
 
 std::string P(const void* p) { return e2e::PointerText(p); }
 
-int Session(orltest::MediaServer& server, const e2e::LogDrive& drive) {
-    ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
+// A whole session logging to drive args[0], with the stand-in's HTTP and
+// control ports args[1] and args[2]; first sends the pointers its log lines
+// show.
+ORL_TEST_CHILD(Session) {
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", args.at(0));
+    std::unique_ptr<orltest::MediaServer> server =
+        orltest::MediaServer::Attach(std::stoi(args.at(1)), std::stoi(args.at(2)));
+    parent.SendLine(P(&gSize) + " " + P(gBuf) + " " + P(reinterpret_cast<const void*>(&Receiver)) + " " + P(&gContext));
     // Before the first open nothing is logged.
     gSize = 8;
     if (ORL_GetMPSListXML(1, &gSize, gBuf) != kPrnErrorHandleNotFound) return 10;
     ORL_Close(1);
     ORL_ExportTRVFile(1);
-    if (drive.FileCount() != 0) return 11;
+    const boost::filesystem::path folder = boost::filesystem::path(args.at(0)) / "Korvan" / "vorn-api-log";
+    if (boost::filesystem::directory_iterator(folder) != boost::filesystem::directory_iterator()) return 11;
 
     const int h = ORL_Open(orltest::kSerialA, kOpenTypeSerial);
     if (h != 1) return 12;
@@ -56,12 +65,12 @@ int Session(orltest::MediaServer& server, const e2e::LogDrive& drive) {
 
     orltest::DiscoveryReply old;
     old.version = "1.0";
-    server.SetDiscoveryReply(old);
+    server->SetDiscoveryReply(old);
     ORL_Open("NOPE", kOpenTypeSerial);
     orltest::DiscoveryReply array;
     array.mode = orltest::DiscoveryReply::kRaw;
     array.raw = "[1]";
-    server.SetDiscoveryReply(array);
+    server->SetDiscoveryReply(array);
     ORL_Open("NOPE", kOpenTypeSerial);
     return 0;
 }
@@ -69,7 +78,11 @@ int Session(orltest::MediaServer& server, const e2e::LogDrive& drive) {
 TEST(SessionLog, LinesOfAWholeSession) {
     orltest::MediaServer server;
     e2e::LogDrive drive;
-    ForkedChild child([&](ForkedChild&) { return Session(server, drive); });
+    orltest::ChildProcess child(
+        "Session", {drive.Root(), std::to_string(server.HttpPort()), std::to_string(server.ControlPort())});
+    std::istringstream pointers(child.ReadLine(10000));
+    std::string sizePointer, bufPointer, receiverPointer, contextPointer;
+    pointers >> sizePointer >> bufPointer >> receiverPointer >> contextPointer;
     ASSERT_EQ(child.Join(), 0);
     const std::vector<Line> lines = drive.Lines();
 
@@ -87,14 +100,14 @@ TEST(SessionLog, LinesOfAWholeSession) {
         {"PseudoPrinterManager::findServer", "server found. ip: 127.0.0.1, port: " + port},
         {"PseudoPrinter::PseudoPrinter", "new printer serial:VX2400117, ip:192.168.10.21, server:127.0.0.1"},
         {"ORL_Open", "handle 1"},
-        {"ORL_GetMPSList", pre + "MPSListID 4, buf " + P(&gSize) + ", buf " + P(gBuf) + ", lang (null)"},
+        {"ORL_GetMPSList", pre + "MPSListID 4, buf " + sizePointer + ", buf " + bufPointer + ", lang (null)"},
         {"ORL_GetMPSList", "result: 0"},
-        {"ORL_GetMPSList", pre + "MPSListID 4, buf " + P(nullptr) + ", buf " + P(gBuf) + ", lang en"},
+        {"ORL_GetMPSList", pre + "MPSListID 4, buf " + P(nullptr) + ", buf " + bufPointer + ", lang en"},
         {"ORL_GetMPSList", "error: bad param"},
         {"ORL_GetMPSData",
-         pre + "bank #1, pmi 1, MPSDataID 1022, buf " + P(&gSize) + ", buf " + P(nullptr) + ", lang de"},
+         pre + "bank #1, pmi 1, MPSDataID 1022, buf " + sizePointer + ", buf " + P(nullptr) + ", lang de"},
         {"ORL_GetMPSData", "result: -8"},
-        {"ORL_GetMPSDataXML", pre + "bank #9, XmlDataID 2, buf " + P(&gSize) + ", buf " + P(gBuf)},
+        {"ORL_GetMPSDataXML", pre + "bank #9, XmlDataID 2, buf " + sizePointer + ", buf " + bufPointer},
         {"ORL_GetMPSDataXML", "result: -11"},
         {"ORL_WriteAllIccProfilesToFile", pre + "path (null)"},
         {"ORL_WriteAllIccProfilesToFile", "error: bad param"},
@@ -103,7 +116,7 @@ TEST(SessionLog, LinesOfAWholeSession) {
         {"ORL_GetRawTrv", "result: 0"},
         {"ORL_GetRawZel", "handle 99"},
         {"ORL_GetRawZel", "result: -5"},
-        {"ORL_AddReceiver", pre + "func " + P(reinterpret_cast<const void*>(&Receiver)) + ", context " + P(&gContext)},
+        {"ORL_AddReceiver", pre + "func " + receiverPointer + ", context " + contextPointer},
         {"ORL_AddReceiver", addResult},
         {"ORL_Close", "handle 1"},
         {"ORL_Close", "result: 0"},
@@ -132,16 +145,18 @@ TEST(SessionLog, LinesOfAWholeSession) {
     EXPECT_TRUE(addResult.rfind("result: ", 0) == 0) << addResult;
 }
 
+ORL_TEST_CHILD(OpenWithoutAServer) {
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", args.at(0));
+    return ORL_Open(orltest::kSerialA, kOpenTypeSerial) == kPrnErrorServerNotFound ? 0 : 1;
+}
+
 TEST(SessionLog, NoServerIsLoggedAfterTheDiscoveryTimeout) {
     orltest::MediaServer server;
     orltest::DiscoveryReply none;
     none.mode = orltest::DiscoveryReply::kNone;
     server.SetDiscoveryReply(none);
     e2e::LogDrive drive;
-    ForkedChild child([&](ForkedChild&) {
-        ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
-        return ORL_Open(orltest::kSerialA, kOpenTypeSerial) == kPrnErrorServerNotFound ? 0 : 1;
-    });
+    orltest::ChildProcess child("OpenWithoutAServer", {drive.Root()});
     ASSERT_EQ(child.Join(), 0);
     const std::vector<Line> lines = drive.Lines();
     ASSERT_EQ(lines.size(), 4u);
@@ -153,19 +168,21 @@ TEST(SessionLog, NoServerIsLoggedAfterTheDiscoveryTimeout) {
     EXPECT_EQ(lines[3], (Line{"ORL_Open", "error: -7"}));
 }
 
+ORL_TEST_CHILD(FirstOpensOnFourThreads) {
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", args.at(0));
+    int handles[4] = {0, 0, 0, 0};
+    std::vector<std::thread> threads;
+    for (int& h : handles) threads.emplace_back([&h] { h = ORL_Open(orltest::kSerialA, kOpenTypeSerial); });
+    for (std::thread& t : threads) t.join();
+    for (int h : handles)
+        if (h != 1) return 1;
+    return 0;
+}
+
 TEST(OnceInitConcurrency, FirstOpensOnSeveralThreadsLogTheBannerOnce) {
     orltest::MediaServer server;
     e2e::LogDrive drive;
-    ForkedChild child([&](ForkedChild&) {
-        ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
-        int handles[4] = {0, 0, 0, 0};
-        std::vector<std::thread> threads;
-        for (int& h : handles) threads.emplace_back([&h] { h = ORL_Open(orltest::kSerialA, kOpenTypeSerial); });
-        for (std::thread& t : threads) t.join();
-        for (int h : handles)
-            if (h != 1) return 1;
-        return 0;
-    });
+    orltest::ChildProcess child("FirstOpensOnFourThreads", {drive.Root()});
     ASSERT_EQ(child.Join(), 0);
     const std::vector<Line> lines = drive.Lines();
     ASSERT_FALSE(lines.empty());

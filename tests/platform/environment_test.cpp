@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "platform/scoped_env.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ class PlatformEnvironment : public ::testing::TestWithParam<EnvCase> {};
 
 TEST_P(PlatformEnvironment, FallsBackWhenUnsetOrEmpty) {
     const EnvCase& c = GetParam();
-    ScopedEnv drive("ORL_MDL_SYSTEM_DRIVE", c.value);
-    ScopedEnv codePage("ORL_MDL_CODEPAGE", c.value);
+    orltest::ScopedEnv drive("ORL_MDL_SYSTEM_DRIVE", c.value);
+    orltest::ScopedEnv codePage("ORL_MDL_CODEPAGE", c.value);
     EXPECT_EQ(platform::SystemDriveRoot(), c.expectedRoot);
     EXPECT_EQ(platform::CodePageName(), c.expectedCodePage);
 }

@@ -81,7 +81,7 @@ TEST_F(LoggerLine, PathIsRootFolderAndDatedName) {
     EXPECT_EQ(
         logger::MakeLogFilePath().string(),
         root_ + "/Korvan/vorn-api-log/" + LogFileName(util::DateTime::Now().ToDateString(), platform::ProcessId()));
-    ScopedEnv slash("ORL_MDL_SYSTEM_DRIVE", (root_ + "/").c_str());
+    orltest::ScopedEnv slash("ORL_MDL_SYSTEM_DRIVE", (root_ + "/").c_str());
     EXPECT_EQ(logger::MakeLogFilePath().parent_path().string(), root_ + "/Korvan/vorn-api-log");
 }
 

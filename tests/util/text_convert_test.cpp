@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scoped_env.h"
+#include "support/environment.h"
 #include "util/text_convert.h"
 
 namespace {
@@ -27,7 +27,7 @@ TEST(ToUtf8, Cases) {
         {nullptr, "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // a UTF-8 surrogate is not UTF-8
     };
     for (const ToUtf8Case& c : cases) {
-        ScopedEnv codePage("ORL_MDL_CODEPAGE", c.codePage);
+        orltest::ScopedEnv codePage("ORL_MDL_CODEPAGE", c.codePage);
         EXPECT_EQ(util::ToUtf8(c.input), c.expected) << (c.input ? c.input : "(null)");
     }
 }
@@ -52,13 +52,13 @@ TEST(Utf8ToWide, Cases) {
         {"CP1251", "\xC4", L"\u0414"},
     };
     for (const Utf8ToWideCase& c : cases) {
-        ScopedEnv codePage("ORL_MDL_CODEPAGE", c.codePage);
+        orltest::ScopedEnv codePage("ORL_MDL_CODEPAGE", c.codePage);
         EXPECT_EQ(util::Utf8ToWide(c.input), c.expected) << c.input;
     }
 }
 
 TEST(Utf8ToWide, ThrowsWhenNeitherDecodingWorks) {
-    ScopedEnv codePage("ORL_MDL_CODEPAGE", nullptr);
+    orltest::ScopedEnv codePage("ORL_MDL_CODEPAGE", nullptr);
     EXPECT_THROW(util::Utf8ToWide("bad\x81"), std::runtime_error);
 }
 
