@@ -1,3 +1,5 @@
+// The POSIX stand-in reads the drive root and the code page from the
+// environment; the Windows build asks the system (tests/platform/win).
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
@@ -22,6 +24,7 @@ TEST_P(PlatformEnvironment, FallsBackWhenUnsetOrEmpty) {
     orltest::ScopedEnv codePage("ORL_MDL_CODEPAGE", c.value);
     EXPECT_EQ(platform::SystemDriveRoot(), c.expectedRoot);
     EXPECT_EQ(platform::CodePageName(), c.expectedCodePage);
+    EXPECT_EQ(platform::FileCodePageName(), c.expectedCodePage);  // one code page stands for both here
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlatformEnvironment,
