@@ -352,7 +352,8 @@ TEST(OpenFileConcurrency, EachOpenGetsItsOwnHandle) {
     EXPECT_EQ(Uploads(server).size(), static_cast<std::size_t>(kThreads));
 }
 
-// The one deliberate 15 s wait: discovery finds no server.
+// A deliberate 15 s wait (as in SessionLog.NoServerIsLoggedAfterTheDiscoveryTimeout):
+// discovery finds no server.
 TEST(OpenFileDiscovery, NoServerGivesServerNotFoundAfterTheDiscoveryTimeout) {
     orltest::MediaServerOptions options;
     options.discovery = false;
