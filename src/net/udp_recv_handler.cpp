@@ -1,5 +1,5 @@
 #include "net/udp_recv_handler.h"
-#include "net/close_on_exec.h"
+#include "platform/socket.h"
 
 #include <cstring>
 #include <exception>
@@ -18,7 +18,7 @@ UDPRecvHandler::UDPRecvHandler() : io_(), socket_(io_), sender_(), ioThread_() {
     // Each step throws boost::system::system_error on failure; the members
     // built so far are then destroyed again.
     socket_.open(boost::asio::ip::udp::v4());
-    net_detail::SetCloseOnExec(socket_.native_handle());
+    platform::SetNoInherit(socket_.native_handle());
     socket_.set_option(boost::asio::socket_base::reuse_address(true));
     socket_.bind(boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::any(), kNotificationPort));
     const boost::asio::ip::address_v4 group = boost::asio::ip::make_address_v4(kNotificationGroup);

@@ -11,8 +11,8 @@
 #include <boost/asio/socket_base.hpp>
 #include <boost/bind/bind.hpp>
 
-#include "net/close_on_exec.h"
 #include "net/udp_constants.h"
+#include "platform/socket.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ std::size_t UDPSender::SendAndReceive(const std::string& request, std::ostream& 
         std::vector<char> buffer(kDatagramBufferSize, 0);
 
         socket_.open(boost::asio::ip::udp::v4());
-        net_detail::SetCloseOnExec(socket_.native_handle());
+        platform::SetNoInherit(socket_.native_handle());
 
         // Failures to set these are ignored: the exchange may still work.
         socket_.set_option(IntOption<SOL_SOCKET, SO_BROADCAST>(1), ignored);

@@ -3,7 +3,8 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <sstream>
+#include <string>
+#include <utility>
 
 #include "media/media_data.h"
 #include "media/tag_path_map.h"
@@ -17,8 +18,8 @@ namespace {
 typedef std::map<std::string, std::string> Query;
 
 // GET of the printer's media path; on 200 body holds the document.
-int GetDocument(const PrinterInfo& info, const std::string& path, const Query& query, std::stringstream& body) {
-    std::ostringstream headers;
+int GetDocument(const PrinterInfo& info, const std::string& path, const Query& query, std::string& body) {
+    std::string headers;
     HttpReceiver http;
     return http.Get(info.serverAddress, info.serverPort, path, query, headers, body);
 }
@@ -31,11 +32,11 @@ int PseudoPrinter::FetchMediaList() {
         if (list && (!list->IsEmpty() || media_->HasBankData()) && list->IsFresh()) return kPrnNoError;
 
         const Query query{{kFormatParam, kXmlFormat}, {kTypeParam, kMedia}};
-        std::stringstream body;
+        std::string body;
         if (GetDocument(info_, GetMediaPath(), query, body) != 200) return kPrnErrorMediaList;
 
         boost::shared_ptr<XmlData> document(new XmlData());
-        document->Load(body);
+        document->Load(std::move(body));
         media_->list_ = document;
         media_->Update();
         return kPrnNoError;
@@ -56,11 +57,11 @@ int PseudoPrinter::FetchMPSData(int bank, int type) {
         const Query query{{kBankParam, std::to_string(bank)},
                           {kFormatParam, kXmlFormat},
                           {kTypeParam, type == kMediaDocMedia ? kMedia : kMecha}};
-        std::stringstream body;
+        std::string body;
         if (GetDocument(info_, GetMediaPath(), query, body) != 200) return kPrnErrorRequestFailed;
 
         boost::shared_ptr<PtreeData> document(new XmlData());
-        document->Load(body);
+        document->Load(std::move(body));
         media_->SetData(document, bank, type);
         return kPrnNoError;
     } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -23,11 +24,19 @@ namespace {
 const char* const kFindServer = "PseudoPrinterManager::findServer";
 
 // A JSON value as judged by its type and members only: the parser's error
-// report is not looked at, and what it built before an error is kept.
+// report is not looked at, and what it built before an error is kept.  A
+// number beyond the range of a double makes the parser throw; that text
+// counts as no JSON at all (a null value, which no caller accepts).
 picojson::value ParseJson(const std::string& text) {
     picojson::value value;
     std::string ignored;
-    picojson::parse(value, text.begin(), text.end(), &ignored);
+    try {
+        picojson::parse(value, text.begin(), text.end(), &ignored);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        return picojson::value();
+    }
     return value;
 }
 
@@ -116,14 +125,14 @@ PrinterQueryResult PseudoPrinterManager::QueryPrinter(const std::string& key, in
     // A print queue is local: its printer is asked for at this machine's server.
     if (openType == kOpenTypeQueueName) info.serverAddress = "127.0.0.1";
 
-    std::ostringstream headers;
-    std::ostringstream body;
+    std::string headers;
+    std::string body;
     HttpReceiver http;
     const int status = http.Get(info.serverAddress, info.serverPort, kPrintersPath,
                                 std::map<std::string, std::string>(), headers, body);
     if (status != 200) return notFound;
 
-    const picojson::value list = ParseJson(body.str());
+    const picojson::value list = ParseJson(body);
     if (!list.is<picojson::object>()) return notFound;
     const picojson::object& listObject = list.get<picojson::object>();
     const picojson::object::const_iterator printers = listObject.find(kPrintersKey);
