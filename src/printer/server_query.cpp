@@ -60,6 +60,20 @@ bool CopyString(const picojson::object& record, const std::string& name, std::st
     return true;
 }
 
+// True when a serial can stand as one segment of a request path as it is:
+// no byte that would end the request line or a header (CR, LF, other
+// control bytes), split the line (space) or change the path ('/', '\\',
+// '?', '#', '%' and the segments "." and "..").
+bool IsPathSegmentSafe(const std::string& serial) {
+    if (serial == "." || serial == "..") return false;
+    for (const char c : serial) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F) return false;
+        if (c == '/' || c == '\\' || c == '?' || c == '#' || c == '%') return false;
+    }
+    return true;
+}
+
 // A JSON number as a port: its integer part; a number beyond the int range
 // (which no port is) gives 0, which no request can reach.
 int PortFromNumber(double number) {
@@ -146,6 +160,8 @@ PrinterQueryResult PseudoPrinterManager::QueryPrinter(const std::string& key, in
             !CopyString(fields, kSerialKey, info.serial) || !CopyString(fields, kModelNameKey, info.modelName) ||
             !CopyString(fields, kFirmKey, info.firm))
             return notFound;
+        // The serial goes into every later request path of the printer.
+        if (!IsPathSegmentSafe(info.serial)) return notFound;
         return PrinterQueryResult(kPrnNoError, info);
     }
     return notFound;
