@@ -487,13 +487,14 @@ void MediaServer::SendRawNotification(const std::string& bytes) {
     Control(Serialize(o));
 }
 
-long MediaServer::FloodNotifications(const std::vector<std::string>& payloads, long count) {
+long MediaServer::FloodNotifications(const std::vector<std::string>& payloads, long count, int intervalUs) {
     picojson::object o;
     o["cmd"] = Str("notify_flood");
     picojson::array texts;
     for (const std::string& p : payloads) texts.push_back(Str(p));
     o["payloads"] = picojson::value(texts);
     o["count"] = Num(static_cast<double>(count));
+    if (intervalUs > 0) o["interval_us"] = Num(intervalUs);
     picojson::value reply;
     const std::string text = Control(Serialize(o));
     picojson::parse(reply, text);

@@ -224,10 +224,10 @@ public:
     void SendNotification(const Notification& notification);
     // Sends exactly these bytes as one datagram to 226.127.5.22:30559.
     void SendRawNotification(const std::string& bytes);
-    // Sends `count` datagrams as fast as the system takes them, cycling
-    // through the payloads; returns how many went out (the server stops
-    // after 8 s).
-    long FloodNotifications(const std::vector<std::string>& payloads, long count);
+    // Sends `count` datagrams as fast as the system takes them (or with a
+    // pause of intervalUs after each), cycling through the payloads; returns
+    // how many went out (the server stops after 8 s).
+    long FloodNotifications(const std::vector<std::string>& payloads, long count, int intervalUs = 0);
 
     void SetDiscoveryReply(const DiscoveryReply& reply);
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace mediaserver {
@@ -357,7 +358,10 @@ std::string ControlApi::NotifyFlood(const picojson::object& command, picojson::o
     Args args(command);
     std::vector<std::string> payloads;
     int count = 0;
-    if (!args.Texts("payloads", payloads) || !args.Int("count", count, 1, kMaxCount)) return args.error;
+    int intervalUs = 0;
+    if (!args.Texts("payloads", payloads) || !args.Int("count", count, 1, kMaxCount) ||
+        !args.Int("interval_us", intervalUs, 0, 1000000))
+        return args.error;
     if (payloads.empty() || count == 0) return "notify_flood needs \"payloads\" and a \"count\"";
     const auto until = std::chrono::steady_clock::now() + kMaxDuration;
     int sent = 0;
@@ -366,6 +370,7 @@ std::string ControlApi::NotifyFlood(const picojson::object& command, picojson::o
         if ((sent & 1023) == 0 && std::chrono::steady_clock::now() > until) break;
         if (!notifier_.Send(payloads[static_cast<std::size_t>(sent) % payloads.size()], error))
             return "cannot send the notification: " + error;
+        if (intervalUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(intervalUs));
     }
     reply["sent"] = Num(sent);
     return "";
