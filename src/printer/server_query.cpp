@@ -16,6 +16,7 @@
 #include "net/rest_api.h"
 #include "net/udp_sender.h"
 #include "printer/printer_manager.h"
+#include "printer/server_query.h"
 #include "util/logger.h"
 #include "util/split.h"
 
@@ -84,19 +85,8 @@ int PortFromNumber(double number) {
 
 }  // namespace
 
-bool PseudoPrinterManager::findServer(const std::string& request, std::string* serverAddress, int* serverPort) {
-    std::ostringstream replyStream;
-    std::size_t received;
-    {
-        UDPSender sender;
-        received = sender.Send(request, replyStream, *serverAddress);
-    }
-    const std::string reply = replyStream.str();
-    if (received == 0) {
-        ORL_LOG(kFindServer, "error: server not found. request: %s, responce: %s", request.c_str(), reply.c_str());
-        return false;
-    }
-
+bool printer::JudgeDiscoveryReply(const std::string& request, const std::string& reply,
+                                  const std::string& serverAddress, int* serverPort) {
     const picojson::value value = ParseJson(reply);
     if (!value.is<picojson::object>()) {
         ORL_LOG(kFindServer, "error: corrupted reply. request: %s, reply: %s", request.c_str(), reply.c_str());
@@ -115,11 +105,47 @@ bool PseudoPrinterManager::findServer(const std::string& request, std::string* s
     const picojson::object::const_iterator port = object.find("Port");
     if (port != object.end() && port->second.is<double>()) {
         *serverPort = PortFromNumber(port->second.get<double>());
-        ORL_LOG(kFindServer, "server found. ip: %s, port: %d", serverAddress->c_str(), *serverPort);
+        ORL_LOG(kFindServer, "server found. ip: %s, port: %d", serverAddress.c_str(), *serverPort);
         return true;
     }
     ORL_LOG(kFindServer, "error: corrupted reply. request: %s, reply: %s", request.c_str(), reply.c_str());
     return false;
+}
+
+bool printer::FindPrinterRecord(const std::string& body, const std::string& key, int openType, PrinterInfo& info) {
+    const picojson::value list = ParseJson(body);
+    if (!list.is<picojson::object>()) return false;
+    const picojson::object& listObject = list.get<picojson::object>();
+    const picojson::object::const_iterator printers = listObject.find(kPrintersKey);
+    if (printers == listObject.end() || !printers->second.is<picojson::array>()) return false;
+
+    const std::string& member = KeyMemberFor(openType);
+    for (const picojson::value& record : printers->second.get<picojson::array>()) {
+        if (!MatchJsonMember(record, member, key)) continue;
+        const picojson::object& fields = record.get<picojson::object>();
+        if (!CopyString(fields, kQueueNameKey, info.queueName) || !CopyString(fields, kIPKey, info.IP) ||
+            !CopyString(fields, kSerialKey, info.serial) || !CopyString(fields, kModelNameKey, info.modelName) ||
+            !CopyString(fields, kFirmKey, info.firm))
+            return false;
+        // The serial goes into every later request path of the printer.
+        return IsPathSegmentSafe(info.serial);
+    }
+    return false;
+}
+
+bool PseudoPrinterManager::findServer(const std::string& request, std::string* serverAddress, int* serverPort) {
+    std::ostringstream replyStream;
+    std::size_t received;
+    {
+        UDPSender sender;
+        received = sender.Send(request, replyStream, *serverAddress);
+    }
+    const std::string reply = replyStream.str();
+    if (received == 0) {
+        ORL_LOG(kFindServer, "error: server not found. request: %s, responce: %s", request.c_str(), reply.c_str());
+        return false;
+    }
+    return printer::JudgeDiscoveryReply(request, reply, *serverAddress, serverPort);
 }
 
 PrinterQueryResult PseudoPrinterManager::QueryServer() {
@@ -146,23 +172,6 @@ PrinterQueryResult PseudoPrinterManager::QueryPrinter(const std::string& key, in
                                 std::map<std::string, std::string>(), headers, body);
     if (status != 200) return notFound;
 
-    const picojson::value list = ParseJson(body);
-    if (!list.is<picojson::object>()) return notFound;
-    const picojson::object& listObject = list.get<picojson::object>();
-    const picojson::object::const_iterator printers = listObject.find(kPrintersKey);
-    if (printers == listObject.end() || !printers->second.is<picojson::array>()) return notFound;
-
-    const std::string& member = KeyMemberFor(openType);
-    for (const picojson::value& record : printers->second.get<picojson::array>()) {
-        if (!MatchJsonMember(record, member, key)) continue;
-        const picojson::object& fields = record.get<picojson::object>();
-        if (!CopyString(fields, kQueueNameKey, info.queueName) || !CopyString(fields, kIPKey, info.IP) ||
-            !CopyString(fields, kSerialKey, info.serial) || !CopyString(fields, kModelNameKey, info.modelName) ||
-            !CopyString(fields, kFirmKey, info.firm))
-            return notFound;
-        // The serial goes into every later request path of the printer.
-        if (!IsPathSegmentSafe(info.serial)) return notFound;
-        return PrinterQueryResult(kPrnNoError, info);
-    }
-    return notFound;
+    if (!printer::FindPrinterRecord(body, key, openType, info)) return notFound;
+    return PrinterQueryResult(kPrnNoError, info);
 }

@@ -20,6 +20,14 @@ using orltest::kSerialA;
 using orltest::kSerialB;
 using orltest::Notification;
 
+// AddressSanitizer keeps freed memory in quarantine, so resident memory
+// says nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsMeasurable = false;
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+
 // The process's resident memory now, in KiB.
 long ResidentKiB() {
     std::ifstream status("/proc/self/status");
@@ -72,7 +80,7 @@ TEST_F(NotificationFlood, MemoryStaysBoundedAndDeliveryCatchesUp) {
     EXPECT_GT(sent, 100000);
     const long grown = ResidentKiB() - before;
     RecordProperty("grown_kib", static_cast<int>(grown));
-    EXPECT_LT(grown, 48 * 1024) << "KiB grown during the flood";
+    if (kMemoryIsMeasurable) EXPECT_LT(grown, 48 * 1024) << "KiB grown during the flood";
 
     server_.SendNotification(Notification::UpdatedMedia(kSerialA, "after"));
     EXPECT_TRUE(calls_.WaitFor(ForUpdated("after", 0), std::chrono::milliseconds(10000)));
