@@ -3,6 +3,7 @@
 # above it still link.
 function(orl_folder_library name dir)
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  list(REMOVE_ITEM _srcs ${ORL_LEFT_OUT_SOURCES})
   if(_srcs)
     add_library(${name} STATIC ${_srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
@@ -17,21 +18,27 @@ function(orl_folder_library name dir)
 endfunction()
 
 # orl_test_executable(name dir deps...): one GoogleTest program of every .cpp
-# in tests/dir.  Each test case runs as its own process inside a fresh
+# in tests/dir and in its subfolder for this system (tests/dir/posix or
+# tests/dir/win, named like the platform folder), which holds the tests of
+# behaviour only that system has; its main comes from orl_test_support
+# (tests/support/test_main.cpp).  Each test case runs as its own process inside a fresh
 # private network namespace holding only loopback (scripts/netns-run), so that
 # no datagram leaves the machine and tests on the fixed multicast ports never
 # meet each other.
 function(orl_test_executable name dir)
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  get_filename_component(_system ${ORL_PLATFORM_DIR} NAME)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp
+    ${CMAKE_SOURCE_DIR}/tests/${dir}/${_system}/*.cpp)
   if(NOT _srcs)
     return()
   endif()
   add_executable(${name} ${_srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest Threads::Threads)
   set_target_properties(${name} PROPERTIES
-    CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/netns-run)
+    CROSSCOMPILING_EMULATOR "${ORL_TEST_EMULATOR}")
   gtest_discover_tests(${name}
+    DISCOVERY_MODE ${ORL_GTEST_DISCOVERY_MODE}
     TEST_PREFIX "${dir}."
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300

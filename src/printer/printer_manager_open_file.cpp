@@ -12,10 +12,12 @@
 #include <picojson.h>
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
+#include <boost/make_shared.hpp>
 #include <boost/system/error_code.hpp>
 
 #include "net/http_receiver.h"
 #include "net/rest_api.h"
+#include "platform/file_path.h"
 #include "printer/path_status.h"
 #include "printer/pseudo_printer.h"
 #include "util/text_convert.h"
@@ -24,14 +26,10 @@ namespace {
 
 const int kHttpOk = 200;
 
-// The client's path as a file-system path: its UTF-8 form, with "\" read as
-// a separator, as the upload reads it.
+// The client's path (UTF-8, else the file functions' code page) as a
+// file-system path, "\" read as a separator, as the upload reads it.
 boost::filesystem::path ClientPath(const char* path) {
-    std::string text = util::WideToUtf8(util::Utf8ToWide(path));
-    for (char& c : text) {
-        if (c == '\\') c = '/';
-    }
-    return boost::filesystem::path(text);
+    return platform::PathFromUtf8(util::WideToUtf8(util::Utf8ToWide(path)));
 }
 
 // The parse id of an upload reply body: the number "id" of a JSON object,
@@ -99,7 +97,7 @@ int PseudoPrinterManager::OpenFileImpl(const char* path) {
         // held, since its last release may stop the listener.
         boost::shared_ptr<PseudoPrinter> printer;
         try {
-            printer.reset(new PseudoPrinter(info));
+            printer = boost::make_shared<PseudoPrinter>(info);
             const int activated = printer->Activate();
             if (activated != kPrnNoError) return activated;
         } catch (const std::bad_alloc&) {

@@ -10,7 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
-#include "support/forked_child.h"
+#include "support/child_process.h"
+#include "support/environment.h"
 
 namespace {
 thread_local bool tFailAllocations = false;
@@ -80,26 +81,29 @@ TEST(AllocationFailure, TextCallGivesNoMemoryAndAnEmptyBuffer) {
     EXPECT_EQ(e2e::ListText(handle, kNameId, "").rc, kPrnNoError);  // still usable afterwards
 }
 
+// With logging on (drive args[0]) the first allocation of a text call fails.
+ORL_TEST_CHILD(FailTheEntryLine) {
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", args.at(0));
+    const int handle = ORL_Open(orltest::kSerialA, kOpenTypeSerial);
+    if (handle <= 0) return 1;
+    char buf[16] = "###";
+    int size = sizeof buf;
+    int rc;
+    {
+        FailingAllocations failing;
+        rc = ORL_GetMPSDataXML(handle, 1, 1, &size, buf);
+    }
+    if (rc != kPrnErrorNoMemory) return 2;
+    if (size != 0 || buf[0] != '\0') return 3;
+    return 0;
+}
+
 // With logging on the entry line is the first thing to fail: the buffer
 // convention still applies.
 TEST(AllocationFailure, FailingEntryLineStillEmptiesTheBuffer) {
     orltest::MediaServer server;
     e2e::LogDrive drive;
-    ForkedChild child([&](ForkedChild&) {
-        ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
-        const int handle = ORL_Open(orltest::kSerialA, kOpenTypeSerial);
-        if (handle <= 0) return 1;
-        char buf[16] = "###";
-        int size = sizeof buf;
-        int rc;
-        {
-            FailingAllocations failing;
-            rc = ORL_GetMPSDataXML(handle, 1, 1, &size, buf);
-        }
-        if (rc != kPrnErrorNoMemory) return 2;
-        if (size != 0 || buf[0] != '\0') return 3;
-        return 0;
-    });
+    orltest::ChildProcess child("FailTheEntryLine", {drive.Root()});
     EXPECT_EQ(child.Join(), 0);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers of the end-to-end tests: text calls through the C interface,
-// the stand-in's request log as targets, the listener's socket, log folders.
+// the stand-in's request log as targets, the listener's socket, log folders
+// and the lines expected in them, opening both sample printers.
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
 #include "ORL_MDL.h"
@@ -141,6 +143,39 @@ private:
 
 inline std::ostream& operator<<(std::ostream& os, const LogDrive::Line& l) {
     return os << "{" << l.function << " | " << l.message << "}";
+}
+
+// The lines an open writes, as the tests expect them.
+inline LogDrive::Line BannerLine() { return {"OnceInit", "Vorn-API for win ver 1.2.0.94"}; }
+inline LogDrive::Line OpenLine(const std::string& key, int openType) {
+    return {"PseudoPrinterManager::Open", "printer " + key + ", open type " + std::to_string(openType)};
+}
+inline LogDrive::Line FoundLine(const std::string& port, const std::string& replier = "127.0.0.1") {
+    return {"PseudoPrinterManager::findServer", "server found. ip: " + replier + ", port: " + port};
+}
+inline LogDrive::Line NewPrinterLine(const std::string& serial, const std::string& ip) {
+    return {"PseudoPrinter::PseudoPrinter", "new printer serial:" + serial + ", ip:" + ip + ", server:127.0.0.1"};
+}
+
+// The five lines that open a log: the banner, then a first open that finds
+// the server and makes printer <serial> at <ip> under handle 1.
+inline std::vector<LogDrive::Line> OpeningLines(const std::string& key, int openType, const std::string& port,
+                                                const std::string& serial, const std::string& ip,
+                                                const std::string& replier = "127.0.0.1") {
+    return {BannerLine(),
+            OpenLine(key, openType),
+            FoundLine(port, replier),
+            NewPrinterLine(serial, ip),
+            {"ORL_Open", "handle 1"}};
+}
+
+// Opens printers A and B of the sample data in a process that has opened
+// nothing yet: they get handles 1 and 2.
+inline void OpenBothPrinters(int* a, int* b) {
+    *a = ORL_Open(orltest::kSerialA, kOpenTypeSerial);
+    *b = ORL_Open(orltest::kSerialB, kOpenTypeSerial);
+    ASSERT_EQ(*a, 1);
+    ASSERT_EQ(*b, 2);
 }
 
 }  // namespace e2e

@@ -8,7 +8,8 @@
 #include <picojson.h>
 
 #include "e2e/e2e_support.h"
-#include "support/forked_child.h"
+#include "support/child_process.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -68,9 +69,18 @@ TEST_F(HostileServer, DeepDocumentIsMalformed) {
     EXPECT_EQ(e2e::DataXml(handle_, 1, 1).rc, kPrnErrorUnexpected);
 }
 
-// Replies beyond the size cap end as failed requests, and the call's peak
-// memory stays a small multiple of the cap (32 MiB) instead of growing with
-// the reply.
+// A fresh process opens the sample printer and reads its media list, which
+// the stand-in answers with a reply beyond the size cap: a failed request,
+// and the peak memory grows by a small multiple of the cap (32 MiB), not
+// with the reply.
+ORL_TEST_CHILD(ReadListOfHugeReply) {
+    const long before = PeakKiB();
+    const int handle = ORL_Open(kSerialA, kOpenTypeSerial);
+    if (handle <= 0) return 3;
+    if (e2e::ListXml(handle).rc != kPrnErrorMediaList) return 1;
+    return PeakKiB() - before < 4 * 32 * 1024 ? 0 : 2;
+}
+
 TEST_F(HostileServer, HugeAndEndlessBodiesFailWithinBoundedMemory) {
     struct Case {
         const char* name;
@@ -91,12 +101,7 @@ TEST_F(HostileServer, HugeAndEndlessBodiesFailWithinBoundedMemory) {
         reply.chunkSize = c.chunked && !c.endless ? 65536 : 0;
         server_.ClearOverrides();
         server_.OverrideRoute(kMediaPath, reply);
-        ForkedChild child([&](ForkedChild&) {
-            const long before = PeakKiB();
-            if (e2e::ListXml(handle_).rc != kPrnErrorMediaList) return 1;
-            const long grown = PeakKiB() - before;
-            return grown < 4 * 32 * 1024 ? 0 : 2;
-        });
+        orltest::ChildProcess child("ReadListOfHugeReply");
         EXPECT_EQ(child.Join(), 0);
     }
 }
@@ -112,26 +117,20 @@ TEST_F(HostileServer, NegativeStatusIsAFailedRequestNotNoServer) {
 
 // A JSON number beyond a double is a corrupted reply: -7 with its log line,
 // not an unexpected failure.
+ORL_TEST_CHILD(OpenLogged) {
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", args.at(0));
+    return ORL_Open(kSerialA, kOpenTypeSerial) == kPrnErrorServerNotFound ? 0 : 1;
+}
+
 TEST(HostileServerJson, NumberBeyondADoubleIsACorruptedReply) {
     orltest::MediaServer server;
     e2e::LogDrive drive;
     const std::string reply = "{\"XQD\":\"1.1.0\",\"Port\":1e999}";
-    ForkedChild child([&](ForkedChild&) {
-        ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
-        orltest::DiscoveryReply discovery;
-        discovery.mode = orltest::DiscoveryReply::kRaw;
-        discovery.raw = reply;
-        server.SetDiscoveryReply(discovery);
-        if (ORL_Open(kSerialA, kOpenTypeSerial) != kPrnErrorServerNotFound) return 1;
-
-        server.SetDiscoveryReply(orltest::DiscoveryReply());
-        RouteReply list;
-        list.body = "{\"printers\":[{\"serial\":\"" + std::string(kSerialA) +
-                    "\",\"queueName\":\"q\",\"IP\":\"1.2.3.4\",\"modelName\":\"m\",\"firm\":\"f\",\"n\":1e999}]}";
-        server.OverrideRoute("/api/v1/printers", list);
-        if (ORL_Open(kSerialA, kOpenTypeSerial) != kPrnErrorServerNotFound) return 2;
-        return 0;
-    });
+    orltest::DiscoveryReply discovery;
+    discovery.mode = orltest::DiscoveryReply::kRaw;
+    discovery.raw = reply;
+    server.SetDiscoveryReply(discovery);
+    orltest::ChildProcess child("OpenLogged", {drive.Root()});
     ASSERT_EQ(child.Join(), 0);
     const std::string request = "{\"XQD\":\"1.1.0\",\"PRN\":\"" + std::string(kSerialA) + "\"}";
     const Line corrupted{"PseudoPrinterManager::findServer",
@@ -139,6 +138,14 @@ TEST(HostileServerJson, NumberBeyondADoubleIsACorruptedReply) {
     bool seen = false;
     for (const Line& line : drive.Lines()) seen = seen || line == corrupted;
     EXPECT_TRUE(seen);
+
+    // Anywhere in the printer list.
+    server.SetDiscoveryReply(orltest::DiscoveryReply());
+    RouteReply list;
+    list.body = "{\"printers\":[{\"serial\":\"" + std::string(kSerialA) +
+                "\",\"queueName\":\"q\",\"IP\":\"1.2.3.4\",\"modelName\":\"m\",\"firm\":\"f\",\"n\":1e999}]}";
+    server.OverrideRoute("/api/v1/printers", list);
+    EXPECT_EQ(ORL_Open(kSerialA, kOpenTypeSerial), kPrnErrorServerNotFound);
 }
 
 // A serial from the printer list goes into every later request path; one

@@ -12,6 +12,7 @@
 #include "ORL_MDL.h"
 #include "e2e/e2e_support.h"
 #include "e2e/icc_support.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST_F(IccWriteAll, ArgumentsAndMediaList) {
 // its folder is made, the bank-not-found line is logged, nothing is requested.
 TEST(IccWriteAllLog, BankWithoutPmiListGetsOnlyItsFolder) {
     e2e::LogDrive drive;
-    ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", drive.Root());
     orltest::MediaServer server;
     icc::ScratchDir dir;
     const int handle = ORL_Open(kSerialA, kOpenTypeSerial);

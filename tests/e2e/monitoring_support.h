@@ -77,9 +77,12 @@ public:
 
     int Open() { return ORL_Open(serial_.c_str(), kOpenTypeSerial); }
 
+    // The POSIX name of the printer's lock semaphore.
+    std::string SemaphoreName() const { return "/Global\\VornAPILock_" + serial_; }
+
     // Whether the printer's lock semaphore exists under its POSIX name.
     bool SemaphoreExists() const {
-        sem_t* s = ::sem_open(("/Global\\VornAPILock_" + serial_).c_str(), 0);
+        sem_t* s = ::sem_open(SemaphoreName().c_str(), 0);
         if (s == SEM_FAILED) return false;
         ::sem_close(s);
         return true;

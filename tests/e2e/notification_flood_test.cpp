@@ -80,7 +80,9 @@ TEST_F(NotificationFlood, MemoryStaysBoundedAndDeliveryCatchesUp) {
     EXPECT_GT(sent, 100000);
     const long grown = ResidentKiB() - before;
     RecordProperty("grown_kib", static_cast<int>(grown));
-    if (kMemoryIsMeasurable) EXPECT_LT(grown, 48 * 1024) << "KiB grown during the flood";
+    if (kMemoryIsMeasurable) {
+        EXPECT_LT(grown, 48 * 1024) << "KiB grown during the flood";
+    }
 
     server_.SendNotification(Notification::UpdatedMedia(kSerialA, "after"));
     EXPECT_TRUE(calls_.WaitFor(ForUpdated("after", 0), std::chrono::milliseconds(10000)));

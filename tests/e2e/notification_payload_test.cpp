@@ -14,6 +14,7 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/notification_support.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 class NotificationPayload : public ::testing::TestWithParam<PayloadCase> {
 protected:
     void SetUp() override {
-        ::setenv("ORL_MDL_SYSTEM_DRIVE", drive_.Root().c_str(), 1);
+        orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", drive_.Root());
         handle_ = ORL_Open(kSerialA, kOpenTypeSerial);
         ASSERT_GT(handle_, 0);
         ASSERT_EQ(ORL_AddReceiver(handle_, &Receiver<0>, &sink_), kPrnNoError);

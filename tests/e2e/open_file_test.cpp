@@ -1,10 +1,14 @@
 // Opening printers from package files: the path check, the upload, the parse
-// id of the reply, the handles, and concurrent opens.
+// id of the reply, the handles, concurrent opens, no server at all, and an
+// upload that hangs while the rest of the library goes on.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,7 +18,9 @@
 #include <boost/filesystem.hpp>
 
 #include "e2e/e2e_support.h"
-#include "support/forked_child.h"
+#include "e2e/notification_support.h"
+#include "support/child_process.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -237,25 +243,29 @@ TEST_F(OpenFile, UnusableDiscoveryMeansNoUpload) {
     EXPECT_EQ(ORL_OpenFile(package.c_str()), 1);
 }
 
+// With the log folder on drive args[0]: opens package args[1], the missing
+// file args[2] and no file.
+ORL_TEST_CHILD(OpenFilesAndLog) {
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", args.at(0));
+    if (ORL_OpenFile(args.at(1).c_str()) != 1) return 1;
+    if (ORL_OpenFile(args.at(2).c_str()) != kPrnErrorFileNotFound) return 2;
+    if (ORL_OpenFile(nullptr) != kPrnErrorBadParam) return 3;
+    return 0;
+}
+
 TEST_F(OpenFile, LogLines) {
     e2e::LogDrive drive;
     const std::string package = orltest::SamplePackagePath();
     const std::string missing = dir_.Path("nothing");
     const int port = server_.HttpPort();
-    ForkedChild child([&](ForkedChild&) {
-        ::setenv("ORL_MDL_SYSTEM_DRIVE", drive.Root().c_str(), 1);
-        if (ORL_OpenFile(package.c_str()) != 1) return 1;
-        if (ORL_OpenFile(missing.c_str()) != kPrnErrorFileNotFound) return 2;
-        if (ORL_OpenFile(nullptr) != kPrnErrorBadParam) return 3;
-        return 0;
-    });
+    orltest::ChildProcess child("OpenFilesAndLog", {drive.Root(), package, missing});
     ASSERT_EQ(child.Join(), 0);
     using Line = e2e::LogDrive::Line;
     const std::vector<Line> expected = {
-        {"OnceInit", "Vorn-API for win ver 1.2.0.94"},
+        e2e::BannerLine(),
         {"PseudoPrinterManager::OpenFile", package},
-        {"PseudoPrinterManager::findServer", "server found. ip: 127.0.0.1, port: " + std::to_string(port)},
-        {"PseudoPrinter::PseudoPrinter", "new printer serial:, ip:, server:127.0.0.1"},
+        e2e::FoundLine(std::to_string(port)),
+        e2e::NewPrinterLine("", ""),
         {"ORL_OpenFile", "handle 1"},
         {"PseudoPrinterManager::OpenFile", missing},
         {"ORL_OpenFile", "error: -4"},
@@ -362,6 +372,50 @@ TEST(OpenFileConcurrency, EachOpenGetsItsOwnHandle) {
         EXPECT_EQ(served[i].value, names[i]) << i;
     }
     EXPECT_EQ(Uploads(server).size(), static_cast<std::size_t>(kThreads));
+}
+
+// The one deliberate 15 s wait: discovery finds no server.
+TEST(OpenFileDiscovery, NoServerGivesServerNotFoundAfterTheDiscoveryTimeout) {
+    orltest::MediaServerOptions options;
+    options.discovery = false;
+    orltest::MediaServer server(options);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ORL_OpenFile(orltest::SamplePackagePath().c_str()), kPrnErrorServerNotFound);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(14));
+    EXPECT_TRUE(server.RequestLog().empty());
+    EXPECT_EQ(e2e::ListXml(1).rc, kPrnErrorHandleNotFound);  // no entry was made
+}
+
+// The upload holds no library lock: while it waits for its reply, other
+// opens, media calls, registrations and notifications go on.
+TEST(OpenFileUploadConcurrency, HangingUploadHoldsNoLibraryLock) {
+    std::unique_ptr<orltest::MediaServer> server(new orltest::MediaServer);
+    orltest::RouteReply hang;
+    hang.action = orltest::RouteReply::kHang;
+    hang.method = "POST";
+    server->OverrideRoute("/api/v1/server/parse", hang);
+    const int printer = ORL_Open(kSerialA, kOpenTypeSerial);
+    ASSERT_EQ(printer, 1);
+
+    std::future<int> upload =
+        std::async(std::launch::async, [] { return ORL_OpenFile(orltest::SamplePackagePath().c_str()); });
+    for (int i = 0; i < 500 && server->RequestLog().size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server->RequestLog().size(), 2u);  // the printer list and the upload
+    EXPECT_EQ(upload.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+    EXPECT_EQ(ORL_Open(orltest::kSerialB, kOpenTypeSerial), 2);
+    EXPECT_EQ(e2e::ListXml(printer).rc, kPrnNoError);
+    notify_test::Calls calls;
+    notify_test::Sink sink{&calls, nullptr};
+    ASSERT_EQ(ORL_AddReceiver(printer, &notify_test::Receiver<0>, &sink), kPrnNoError);
+    server->SendNotification(orltest::Notification::UpdatedMedia(kSerialA, "1"));
+    EXPECT_TRUE(calls.WaitForCount(1));
+    EXPECT_EQ(upload.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+    server.reset();  // the connection goes with the server
+    EXPECT_EQ(upload.get(), kPrnErrorMediaList);
+    EXPECT_EQ(ORL_RemoveReceiver(printer, &notify_test::Receiver<0>), kPrnNoError);
 }
 
 }  // namespace

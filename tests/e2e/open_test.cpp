@@ -1,5 +1,5 @@
-// Opening printers: handles, open types, the printer query and the discovery
-// request.
+// Opening printers: handles, open types, the printer query, the discovery
+// request and how keys are matched.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,6 +14,8 @@
 
 #include "discovery_responder.h"
 #include "e2e/e2e_support.h"
+#include "support/child_process.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -132,6 +134,20 @@ TEST_F(Open, DiscoveryRequestNamesTheEscapedKey) {
     EXPECT_EQ(log[2].data, "{\"XQD\":\"1.1.0\",\"PRN\":\"Proof-B\xC3\xBCro\"}");
 }
 
+// A key with a quotation mark and a reverse solidus: escaped in the discovery
+// request, compared with the record's value as it is.
+TEST(KeyMatch, EscapedInTheRequestComparedUnescaped) {
+    orltest::MediaServer server;
+    orltest::RouteReply list;
+    list.body =
+        "{\"printers\":[{\"queueName\":\"q\\\\\\\"x\",\"IP\":\"1\",\"serial\":\"VX2400117\",\"modelName\":\"M\","
+        "\"firm\":\"F\"}]}";
+    server.OverrideRoute("/api/v1/printers", list);
+    EXPECT_EQ(ORL_Open("q\\\"x", kOpenTypeQueueName), 1);
+    ASSERT_EQ(server.DiscoveryLog().size(), 1u);
+    EXPECT_EQ(server.DiscoveryLog()[0].data, "{\"XQD\":\"1.1.0\",\"PRN\":\"q\\\\\\\"x\"}");
+}
+
 // Printer-list replies, judged by type and members.
 const char kRecordA[] =
     "{\"queueName\":\"Q\",\"IP\":\"10.0.0.9\",\"serial\":\"VX2400117\",\"modelName\":\"M\",\"firm\":\"F\"}";
@@ -204,6 +220,42 @@ TEST(OpenByQueueName, AsksThisMachinesServer) {
     // By serial the list is asked for at the replying address, where nothing listens.
     EXPECT_EQ(ORL_Open(kSerialB, kOpenTypeSerial), kPrnErrorServerNotFound);
     EXPECT_EQ(server.RequestLog().size(), 2u);
+}
+
+// Opening by queue name when the discovery reply comes from another address.
+
+// Logging to drive args[0]: opens by queue name with the discovery reply
+// (HTTP port args[1]) sent from 127.0.0.3.
+ORL_TEST_CHILD(OpenByQueueNameFromAnotherAddress) {
+    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", args.at(0));
+    const std::string& port = args.at(1);
+    int h = 0;
+    {
+        e2e::DiscoveryResponder responder("{\"XQD\":\"1.1.0\",\"Port\":" + port + "}", "127.0.0.3");
+        h = ORL_Open("Proof-B\xC3\xBCro", kOpenTypeQueueName);
+    }
+    if (h != 1) return 10;
+    if (e2e::ListXml(h).rc != kPrnNoError) return 11;
+    return 0;
+}
+
+TEST(OpenByQueueNameLog, ShowsTheRepliersAddressAndKeepsLocalhost) {
+    orltest::MediaServerOptions options;
+    options.discovery = false;
+    orltest::MediaServer server(options);
+    e2e::LogDrive drive;
+    const std::string port = std::to_string(server.HttpPort());
+    orltest::ChildProcess child("OpenByQueueNameFromAnotherAddress", {drive.Root(), port});
+    ASSERT_EQ(child.Join(), 0);
+    const std::vector<e2e::LogDrive::Line> expected =
+        e2e::OpeningLines("Proof-B\xC3\xBCro", kOpenTypeQueueName, port, kSerialB, "192.168.10.37", "127.0.0.3");
+    std::vector<e2e::LogDrive::Line> lines = drive.Lines();
+    // ListXml's own two call lines follow.
+    ASSERT_GE(lines.size(), expected.size());
+    lines.resize(expected.size());
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(e2e::Targets(server),
+              (std::vector<std::string>{"/api/v1/printers", e2e::MediaTarget(kSerialB, "format=xml&type=media")}));
 }
 
 }  // namespace

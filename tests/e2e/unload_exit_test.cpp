@@ -3,16 +3,10 @@
 // registered and running, and notifications keep arriving: it must end
 // cleanly, every time.  The child is tests/e2e/unload_child; the
 // notifications come from the stand-in while it runs.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,8 +16,7 @@
 #include <boost/filesystem.hpp>
 
 #include "e2e/e2e_support.h"
-
-extern char** environ;
+#include "support/environment.h"
 
 namespace {
 
@@ -46,42 +39,32 @@ std::string ReadFile(const std::string& path) {
 // Runs the child in this mode, with logging on, sending notifications to
 // both printers until it has ended (at most 20 s).
 ChildResult RunChild(orltest::MediaServer& server, const e2e::LogDrive& drive, const char* mode) {
-    const std::string outPath = drive.Root() + "/child-output.txt";
-    std::vector<std::string> env = {std::string("ORL_MDL_SYSTEM_DRIVE=") + drive.Root()};
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "ORL_MDL_SYSTEM_DRIVE=", 21) != 0) env.push_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-    std::string program = ORL_UNLOAD_CHILD_PATH, library = ORL_MDL_SO_PATH, modeArg = mode;
-    char* argv[] = {&program[0], &library[0], &modeArg[0], nullptr};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return ChildResult{-1, std::string("posix_spawn: ") + std::strerror(spawned)};
+    orltest::ChildOptions options;
+    options.program = ORL_UNLOAD_CHILD_PATH;
+    options.args = {ORL_MDL_SO_PATH, mode};
+    options.env = {{"ORL_MDL_SYSTEM_DRIVE", drive.Root()}};
+    options.outputFile = drive.Root() + "/child-output.txt";
+    std::unique_ptr<orltest::ChildProcess> child;
+    try {
+        child.reset(new orltest::ChildProcess(options));
+    } catch (const std::exception& e) {
+        return ChildResult{-1, e.what()};
+    }
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int status = 0;
     int n = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
+    while (!child->WaitFor(0, &status)) {
         if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return ChildResult{-1, ReadFile(outPath)};
+            child->Kill();
+            child->Join();
+            return ChildResult{-1, ReadFile(options.outputFile)};
         }
         const std::string value = std::to_string(n++);
         server.SendNotification(Notification::UpdatedMedia(n % 2 ? kSerialA : kSerialB, value));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return ChildResult{code, ReadFile(outPath)};
+    return ChildResult{status, ReadFile(options.outputFile)};
 }
 
 // Each child's log file ends with a whole line.
@@ -126,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, UnloadConcurrency, ::testing::Values("exit", "dl
 // token (made long enough to live on the heap) and the other constants are
 // all still there, so it gets the same answers as before.
 TEST(ExitConcurrency, ReceiverRunningAtExitStillGetsAnswers) {
-    ASSERT_EQ(::setenv("ORL_MDL_TOKEN", "exit-test-token-0123456789abcdef", 1), 0);  // for the server too
+    orltest::SetEnv("ORL_MDL_TOKEN", "exit-test-token-0123456789abcdef");  // for the server too
     orltest::MediaServer server;
     e2e::LogDrive drive;
     for (int run = 0; run < 3; ++run) {

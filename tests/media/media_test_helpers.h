@@ -9,6 +9,7 @@
 #include <boost/filesystem.hpp>
 
 #include "media/xml_data.h"
+#include "support/environment.h"
 #include "util/logger.h"
 
 namespace media_test {
@@ -30,7 +31,7 @@ public:
             boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("orl-media-log-%%%%-%%%%-%%%%");
         folder_ = root_ / "Korvan" / "vorn-api-log";
         boost::filesystem::create_directories(folder_);
-        ::setenv("ORL_MDL_SYSTEM_DRIVE", root_.string().c_str(), 1);
+        orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", root_.string());
         logger::InitLogger();
     }
     ~LogCapture() {

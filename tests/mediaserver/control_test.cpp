@@ -2,8 +2,6 @@
 // and the server's robustness against odd input.
 #include "mediaserver/stand_in_test.h"
 
-#include <signal.h>
-
 #include <cerrno>
 #include <random>
 #include <stdexcept>
@@ -237,23 +235,20 @@ TEST_F(StandIn, OddRequestsGetAnErrorAndTheServerGoesOn) {
 }
 
 TEST(StandInFixture, DestructorStopsTheChild) {
-    pid_t pid = -1;
+    unsigned long pid = 0;
     {
         orltest::MediaServer server(TokenOptions());
         pid = server.Pid();
-        ASSERT_GT(pid, 0);
-        EXPECT_EQ(kill(pid, 0), 0);
+        ASSERT_GT(pid, 0u);
+        EXPECT_TRUE(orltest::ProcessRuns(pid));
     }
-    EXPECT_EQ(kill(pid, 0), -1);
-    EXPECT_EQ(errno, ESRCH);
+    EXPECT_FALSE(orltest::ProcessRuns(pid));
 }
 
 TEST(StandInFixture, ShutdownCommandEndsTheServer) {
     orltest::MediaServer server(TokenOptions());
     server.Control("{\"cmd\":\"shutdown\"}");
-    int status = 0;
-    EXPECT_EQ(waitpid(server.Pid(), &status, 0), server.Pid());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(server.WaitForExit(10000), 0);
 }
 
 }  // namespace

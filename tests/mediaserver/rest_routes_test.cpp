@@ -1,5 +1,6 @@
 // The REST routes of the stand-in, with a plain client.
 #include "mediaserver/stand_in_test.h"
+#include "support/environment.h"
 
 #include <picojson.h>
 
@@ -117,7 +118,7 @@ TEST_F(StandIn, WrongOrMissingTokenGets401) {
 }
 
 TEST(StandInToken, UnsetTokenMeansTheEmptyToken) {
-    unsetenv("ORL_MDL_TOKEN");
+    orltest::UnsetEnv("ORL_MDL_TOKEN");
     orltest::MediaServer server;
     EXPECT_EQ(plain::Get(server.HttpPort(), "/api/v1/printers", "").status, 200);
     EXPECT_EQ(plain::Get(server.HttpPort(), "/api/v1/printers", kToken).status, 401);

@@ -12,6 +12,7 @@
 #include "http_test_util.h"
 #include "net/access_token.h"
 #include "net/http_receiver.h"
+#include "support/environment.h"
 #include "support/scripted_tcp_server.h"
 
 namespace {
@@ -78,7 +79,7 @@ TEST(HttpGet, SendsTheTokenFromTheEnvironment) {
     // The token is read once per process, so this runs in a child.
     EXPECT_EXIT(
         {
-            ::setenv("ORL_MDL_TOKEN", "s3cr3tT", 1);
+            orltest::SetEnv("ORL_MDL_TOKEN", "s3cr3tT");
             bool found = false;
             {
                 ScriptedTcpServer server;
@@ -93,7 +94,7 @@ TEST(HttpGet, SendsTheTokenFromTheEnvironment) {
 TEST(HttpGet, UnsetTokenIsEmpty) {
     EXPECT_EXIT(
         {
-            ::unsetenv("ORL_MDL_TOKEN");
+            orltest::UnsetEnv("ORL_MDL_TOKEN");
             std::exit(AccessToken().empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "support/process_handles.h"
+
 namespace udptest {
 
 inline int CountDirEntries(const char* dir) {
@@ -33,32 +35,8 @@ inline int CountDirEntries(const char* dir) {
     return n;
 }
 
-// Open sockets and I/O-service kernel objects (epoll, eventfd, timerfd) of
-// this process.  Plain files and pipes are left out: a sanitizer runtime may
-// hold one of those open for a moment at any time.
-inline int CountFds() {
-    DIR* d = opendir("/proc/self/fd");
-    if (d == nullptr) {
-        return -1;
-    }
-    int n = 0;
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') {
-            continue;
-        }
-        char target[256] = {0};
-        const std::string link = std::string("/proc/self/fd/") + e->d_name;
-        if (readlink(link.c_str(), target, sizeof target - 1) <= 0) {
-            continue;
-        }
-        const std::string t = target;
-        if (t.rfind("socket:", 0) == 0 || t.rfind("anon_inode:", 0) == 0) {
-            ++n;
-        }
-    }
-    closedir(d);
-    return n;
-}
+// Open sockets and I/O-service kernel objects of this process.
+inline int CountFds() { return orltest::OpenHandleCount(); }
 
 // Threads of this process.
 inline int CountThreads() { return CountDirEntries("/proc/self/task"); }

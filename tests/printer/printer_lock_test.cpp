@@ -13,13 +13,41 @@
 #include "ORL_MDL.h"
 #include "platform/named_semaphore.h"
 #include "printer/printer_lock_checker.h"
-#include "support/forked_child.h"
+#include "support/child_process.h"
 #include "support/scripted_tcp_server.h"
 
 namespace {
 
 using orltest::Script;
 using orltest::ScriptedTcpServer;
+
+// Holds the lock of printer args[0] until the parent's word.
+ORL_TEST_CHILD(HoldPrinterLock) {
+    PrinterLock lock(args.at(0));
+    if (lock.Status() != kPrnNoError) return 1;
+    parent.Send('c');
+    parent.Receive();
+    return 0;
+}
+
+// Opens the lock semaphore of printer args[0] and, twice, takes a slot and
+// gives it back at the parent's word.
+ORL_TEST_CHILD(TakeLockSlotTwice) {
+    platform::NamedSemaphore* s = nullptr;
+    if (platform::OpenNamedSemaphore("Global\\VornAPILock_" + args.at(0), &s) != platform::SemaphoreResult::kOk)
+        return 1;
+    for (int round = 0; round < 2; ++round) {
+        parent.Receive();  // take a slot
+        if (platform::WaitNamedSemaphore(s) != platform::SemaphoreResult::kOk) return 2;
+        parent.Send('h');
+        parent.Receive();  // give it back
+        if (platform::ReleaseNamedSemaphore(s, 1) != platform::SemaphoreResult::kOk) return 3;
+        parent.Send('r');
+    }
+    parent.Receive();
+    platform::CloseNamedSemaphore(s);
+    return 0;
+}
 
 std::string Reply(const std::string& body, const std::string& status = "200 OK") {
     return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -109,13 +137,7 @@ TEST_F(PrinterLockTest, SecondLockInThisProcessFailsAndLeavesTheFirstAlone) {
 }
 
 TEST_F(PrinterLockTest, LockOfAnotherProcessMakesCreationFailUntilItsHolderDies) {
-    ForkedChild child([this](ForkedChild& self) {
-        PrinterLock lock(serial_);
-        if (lock.Status() != kPrnNoError) return 1;
-        self.Send('c');
-        self.Receive();
-        return 0;
-    });
+    orltest::ChildProcess child("HoldPrinterLock", {serial_});
     ASSERT_EQ('c', child.Receive());
     EXPECT_TRUE(PrinterLockChecker(serial_).IsLocked());
     {
@@ -125,7 +147,7 @@ TEST_F(PrinterLockTest, LockOfAnotherProcessMakesCreationFailUntilItsHolderDies)
     EXPECT_EQ(kLockSlotCount, Count(serial_));
 
     child.Kill();
-    EXPECT_EQ(128 + SIGKILL, child.Join());
+    EXPECT_EQ(orltest::kKilledExitStatus, child.Join());
     EXPECT_FALSE(PrinterLockChecker(serial_).IsLocked());
     PrinterLock lock(serial_);
     EXPECT_EQ(kPrnNoError, lock.Status());
@@ -153,22 +175,7 @@ TEST_F(PrinterLockTest, DrainWithoutASemaphoreFails) {
 TEST_F(PrinterLockConcurrency, DrainAndDestructionWaitForASlotHeldElsewhere) {
     std::unique_ptr<PrinterLock> lock(new PrinterLock(serial_));
     ASSERT_EQ(kPrnNoError, lock->Status());
-    ForkedChild holder([this](ForkedChild& self) {
-        platform::NamedSemaphore* s = nullptr;
-        if (platform::OpenNamedSemaphore("Global\\VornAPILock_" + serial_, &s) != platform::SemaphoreResult::kOk)
-            return 1;
-        for (int round = 0; round < 2; ++round) {
-            self.Receive();  // take a slot
-            if (platform::WaitNamedSemaphore(s) != platform::SemaphoreResult::kOk) return 2;
-            self.Send('h');
-            self.Receive();  // give it back
-            if (platform::ReleaseNamedSemaphore(s, 1) != platform::SemaphoreResult::kOk) return 3;
-            self.Send('r');
-        }
-        self.Receive();
-        platform::CloseNamedSemaphore(s);
-        return 0;
-    });
+    orltest::ChildProcess holder("TakeLockSlotTwice", {serial_});
 
     holder.Send('t');
     ASSERT_EQ('h', holder.Receive());

@@ -6,26 +6,15 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
-
-extern char** environ;
 
 namespace orltest {
 
@@ -213,103 +202,62 @@ MediaServer::MediaServer(const MediaServerOptions& options) { Start(options); }
 MediaServer::~MediaServer() { Stop(); }
 
 void MediaServer::Start(const MediaServerOptions& options) {
-    const std::string program = ORL_MEDIASERVER_PATH;
-    if (program.empty()) throw std::runtime_error("mediaserver: orl_mediaserver was not built");
-
-    // Everything the child needs is made before fork: after it only
-    // async-signal-safe calls are allowed.
-    std::vector<std::string> args = {
-        program,          "--data", options.dataDir.empty() ? SampleDataDir() : options.dataDir, "--http-port", "0",
-        "--control-port", "0"};
-    if (!options.discovery) args.push_back("--no-discovery");
-    args.insert(args.end(), options.extraArgs.begin(), options.extraArgs.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        if (options.token && std::strncmp(*e, "ORL_MDL_TOKEN=", 14) == 0) continue;
-        env.emplace_back(*e);
-    }
-    if (options.token) env.push_back("ORL_MDL_TOKEN=" + *options.token);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("mediaserver: pipe failed");
-    const pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        throw std::runtime_error("mediaserver: fork failed");
-    }
-    if (pid == 0) {
-        // The stand-in ends with the thread that started it.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(126);
-        dup2(fds[1], STDOUT_FILENO);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    pid_ = pid;
+    ChildOptions child;
+    child.program = ORL_MEDIASERVER_PATH;
+    if (child.program.empty()) throw std::runtime_error("mediaserver: orl_mediaserver was not built");
+    child.args = {"--data",
+                  options.dataDir.empty() ? SampleDataDir() : options.dataDir,
+                  "--http-port",
+                  "0",
+                  "--control-port",
+                  "0",
+                  "--stop-at-end-of-input"};
+    if (!options.discovery) child.args.push_back("--no-discovery");
+    child.args.insert(child.args.end(), options.extraArgs.begin(), options.extraArgs.end());
+    if (options.token) child.env.emplace_back("ORL_MDL_TOKEN", *options.token);
+    child_.reset(new ChildProcess(child));
 
     // Wait for "READY http=<port> control=<port>".
-    std::string out;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (out.find('\n') == std::string::npos) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        pollfd p = {fds[0], POLLIN, 0};
-        int r = poll(&p, 1, static_cast<int>(left.count()));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        char buf[256];
-        ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
+    const std::string line = child_->ReadLine(10000);
     int http = 0, control = 0;
-    if (std::sscanf(out.c_str(), "READY http=%d control=%d", &http, &control) != 2) {
+    if (std::sscanf(line.c_str(), "READY http=%d control=%d", &http, &control) != 2) {
         Stop();
-        throw std::runtime_error("mediaserver: orl_mediaserver did not get ready (output: \"" + out + "\")");
+        throw std::runtime_error("mediaserver: orl_mediaserver did not get ready (output: \"" + line + "\")");
     }
     httpPort_ = http;
     controlPort_ = control;
 }
 
 void MediaServer::Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
+    if (!child_) return;
+    // The end of its standard input stops it.
+    child_->CloseInput();
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    bool reaped = false;
-    for (;;) {
-        pid_t r = waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
-            reaped = true;
-            break;
-        }
-        if (r < 0 && errno != EINTR) break;  // reaped elsewhere already
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            ADD_FAILURE() << "orl_mediaserver did not stop on SIGTERM within 5 s";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!child_->WaitFor(5000, &status)) {
+        child_->Kill();
+        status = child_->Join();
+        ADD_FAILURE() << "orl_mediaserver did not stop at the end of its input within 5 s";
+    } else if (httpPort_ != 0 && status != 0) {
+        // A crash or a sanitizer report shows as an unclean end.
+        ADD_FAILURE() << "orl_mediaserver ended uncleanly (exit status " << status << ")";
     }
-    // A crash or a sanitizer report shows as an unclean end.
-    if (reaped && httpPort_ != 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-        ADD_FAILURE() << "orl_mediaserver ended uncleanly (wait status " << status << ")";
-    }
-    pid_ = -1;
+    child_.reset();
+}
+
+std::unique_ptr<MediaServer> MediaServer::Attach(int httpPort, int controlPort) {
+    return std::unique_ptr<MediaServer>(new MediaServer(httpPort, controlPort));
+}
+
+void MediaServer::Kill() {
+    if (!child_) return;
+    child_->Kill();
+    child_->Join();
+    child_.reset();
+}
+
+int MediaServer::WaitForExit(int timeoutMs) {
+    int status = -1;
+    return child_ && child_->WaitFor(timeoutMs, &status) ? status : -1;
 }
 
 std::string MediaServer::Control(const std::string& jsonCommand) {
@@ -320,20 +268,22 @@ std::string MediaServer::Control(const std::string& jsonCommand) {
     try {
         socket.connect(
             asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(controlPort_)));
-        timeval timeout = {10, 0};
-        setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         const std::string request =
             "POST /control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
             "Content-Length: " +
             std::to_string(jsonCommand.size()) + "\r\nConnection: close\r\n\r\n" + jsonCommand;
-        asio::write(socket, asio::buffer(request));
-        char buf[16 * 1024];
-        boost::system::error_code ec;
-        for (;;) {
-            std::size_t n = socket.read_some(asio::buffer(buf), ec);
-            reply.append(buf, n);
-            if (ec) break;
-        }
+        // The reply is read to the end of the connection; one that does not
+        // come within 10 s fails the command instead of hanging the test.
+        boost::system::error_code ec = asio::error::timed_out;
+        asio::async_write(socket, asio::buffer(request), [&](const boost::system::error_code& written, std::size_t) {
+            if (written) {
+                ec = written;
+                return;
+            }
+            asio::async_read(socket, asio::dynamic_buffer(reply),
+                             [&](const boost::system::error_code& read, std::size_t) { ec = read; });
+        });
+        io.run_for(std::chrono::seconds(10));
         if (ec != asio::error::eof) throw boost::system::system_error(ec);
     } catch (const boost::system::system_error& e) {
         throw std::runtime_error(std::string("mediaserver: control request failed: ") + e.what());

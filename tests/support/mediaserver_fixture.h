@@ -14,9 +14,10 @@
 // discovery on 226.127.5.23:30560 and sends notifications to
 // 226.127.5.22:30559, so a test that uses it must run inside the private
 // network namespace that every CMake-registered test gets (scripts/netns-run).
-// The destructor stops and reaps the child; the child also gets SIGTERM when
-// the thread that constructed the MediaServer ends (or the test process dies),
-// so construct it on the test's own thread.
+// The destructor stops the child by closing its standard input (the same on
+// every platform) and reaps it; the child also ends when the thread that
+// constructed the MediaServer ends (or the test process dies), so construct
+// it on the test's own thread.
 //
 // Every operation throws std::runtime_error when the child cannot be started
 // or a control command fails; GoogleTest reports that as a test failure.
@@ -31,8 +32,10 @@
 //   package SamplePackagePath(): banks 0 (PMIs 1,2) and 1 (PMI 1)
 #include <boost/optional.hpp>
 
-#include <sys/types.h>
+#include "support/child_process.h"
+
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -178,15 +181,24 @@ class MediaServer {
 public:
     // Starts orl_mediaserver and waits (at most 10 s) for its READY line.
     explicit MediaServer(const MediaServerOptions& options = MediaServerOptions());
-    // Stops the child (SIGTERM, SIGKILL after 5 s) and reaps it.
+    // Stops the child (the end of its input; killed after 5 s) and reaps it.
     ~MediaServer();
     MediaServer(const MediaServer&) = delete;
     MediaServer& operator=(const MediaServer&) = delete;
 
+    // Drives a stand-in that another process started (a child process of a
+    // test gets the ports as arguments); the destructor leaves it running.
+    static std::unique_ptr<MediaServer> Attach(int httpPort, int controlPort);
+    // Ends the child at once, as a crash would, and reaps it.
+    void Kill();
+
     static std::string Address() { return "127.0.0.1"; }
     int HttpPort() const { return httpPort_; }
     int ControlPort() const { return controlPort_; }
-    pid_t Pid() const { return pid_; }
+    unsigned long Pid() const { return child_ ? child_->Pid() : 0; }
+    // Waits at most timeoutMs for the child to end by itself (after the
+    // control command "shutdown"); its exit status, or -1.
+    int WaitForExit(int timeoutMs);
 
     // Request log of the REST port (control requests are not logged), oldest first.
     std::vector<LoggedRequest> RequestLog();
@@ -236,10 +248,11 @@ public:
     std::string Control(const std::string& jsonCommand);
 
 private:
+    MediaServer(int httpPort, int controlPort) : httpPort_(httpPort), controlPort_(controlPort) {}
     void Start(const MediaServerOptions& options);
     void Stop();
 
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> child_;
     int httpPort_ = 0;
     int controlPort_ = 0;
 };

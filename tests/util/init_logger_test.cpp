@@ -17,6 +17,39 @@ struct LateSingleton {
     ~LateSingleton() { ORL_LOG("LateSingleton::~LateSingleton", "%s", "gone"); }
 } gLateSingleton;
 
+// Starts logging and logs one line; 1 when the process logs.
+ORL_TEST_CHILD(InitAndLogOnce) {
+    logger::InitLogger();
+    ORL_LOG("OnceInit", "%s", "Vorn-API for win ver 1.2.0.94");
+    return logger::IsLogEnabled() ? 1 : 0;
+}
+
+// Decides, then makes the log folder args[0] and decides again.
+ORL_TEST_CHILD(InitThenMakeTheFolder) {
+    logger::InitLogger();
+    fs::create_directories(fs::path(args.at(0)));
+    logger::InitLogger();
+    ORL_LOG("Test", "%s", "too late");
+    return logger::IsLogEnabled() ? 1 : 0;
+}
+
+ORL_TEST_CHILD(InitOnly) {
+    logger::InitLogger();
+    return logger::IsLogEnabled() ? 1 : 0;
+}
+
+ORL_TEST_CHILD(LogTheProcessId) {
+    logger::InitLogger();
+    ORL_LOG("Test", "pid %d", platform::ProcessId());
+    return logger::IsLogEnabled() ? 1 : 0;
+}
+
+ORL_TEST_CHILD(LogFromAnExitHandler) {
+    logger::InitLogger();
+    std::atexit([] { ORL_LOG("AtExit", "%s", "late handler"); });
+    return logger::IsLogEnabled() ? 1 : 0;
+}
+
 struct InitCase {
     const char* name;
     std::function<void(const fs::path& folder)> prepare;  // in the parent, before the child
@@ -30,14 +63,8 @@ class InitLoggerCase : public LogRoot, public ::testing::WithParamInterface<Init
 TEST_P(InitLoggerCase, DecidesFromTheFolder) {
     const InitCase& c = GetParam();
     c.prepare(Folder());
-    pid_t pid = 0;
-    const int rc = RunInChild(
-        [] {
-            logger::InitLogger();
-            ORL_LOG("OnceInit", "%s", "Vorn-API for win ver 1.2.0.94");
-            return logger::IsLogEnabled() ? 1 : 0;
-        },
-        &pid);
+    unsigned long pid = 0;
+    const int rc = RunInChild("InitAndLogOnce", {}, &pid);
     ASSERT_EQ(rc, c.logs ? 1 : 0);
     const auto files = LogFiles();
     if (!c.logs) {
@@ -94,42 +121,27 @@ class InitLoggerOnce : public LogRoot {};
 
 TEST_F(InitLoggerOnce, FolderCreatedAfterTheDecisionHasNoEffect) {
     const fs::path folder = Folder();
-    const int rc = RunInChild([&folder] {
-        logger::InitLogger();
-        fs::create_directories(folder);
-        logger::InitLogger();
-        ORL_LOG("Test", "%s", "too late");
-        return logger::IsLogEnabled() ? 1 : 0;
-    });
+    const int rc = RunInChild("InitThenMakeTheFolder", {folder.string()});
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_TRUE(LogFiles().empty());
 }
 
 TEST_F(InitLoggerOnce, NeverCreatesTheFolder) {
-    EXPECT_EQ(RunInChild([] {
-                  logger::InitLogger();
-                  return logger::IsLogEnabled() ? 1 : 0;
-              }),
-              0);
+    EXPECT_EQ(RunInChild("InitOnly"), 0);
     EXPECT_FALSE(fs::exists(fs::path(root_) / "Korvan"));
 }
 
 TEST_F(InitLoggerOnce, TwoProcessesWriteTwoFiles) {
     MakeFolder();
-    auto logPid = [] {
-        logger::InitLogger();
-        ORL_LOG("Test", "pid %d", platform::ProcessId());
-        return logger::IsLogEnabled() ? 1 : 0;
-    };
-    pid_t first = 0, second = 0;
-    ASSERT_EQ(RunInChild(logPid, &first), 1);
-    ASSERT_EQ(RunInChild(logPid, &second), 1);
+    unsigned long first = 0, second = 0;
+    ASSERT_EQ(RunInChild("LogTheProcessId", {}, &first), 1);
+    ASSERT_EQ(RunInChild("LogTheProcessId", {}, &second), 1);
     ASSERT_NE(first, second);
     const auto files = LogFiles();
     ASSERT_EQ(files.size(), 2u);
     const std::string date = util::DateTime::Now().ToDateString();
-    for (pid_t pid : {first, second}) {
+    for (unsigned long pid : {first, second}) {
         const auto it = files.find(LogFileName(date, pid));
         ASSERT_NE(it, files.end()) << pid;
         EXPECT_NE(it->second.find("\tpid " + std::to_string(pid) + "\r\n"), std::string::npos);
@@ -141,12 +153,7 @@ TEST_F(InitLoggerOnce, TwoProcessesWriteTwoFiles) {
 // logger goes, and nothing logs after that.
 TEST_F(InitLoggerOnce, OutlivesLaterSingletonsAndExitHandlers) {
     MakeFolder();
-    ASSERT_EQ(RunInChild([] {
-                  logger::InitLogger();
-                  std::atexit([] { ORL_LOG("AtExit", "%s", "late handler"); });
-                  return logger::IsLogEnabled() ? 1 : 0;
-              }),
-              1);
+    ASSERT_EQ(RunInChild("LogFromAnExitHandler"), 1);
     const auto files = LogFiles();
     ASSERT_EQ(files.size(), 1u);
     const std::string& text = files.begin()->second;

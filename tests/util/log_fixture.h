@@ -1,10 +1,7 @@
 #pragma once
 // A temporary system-drive root for logger tests, the files of its log
-// folder, and forked child processes (whether a process logs is decided once
-// per process, so every InitLogger case runs in a child of its own).
-#include <sys/wait.h>
-#include <unistd.h>
-
+// folder, and child processes (whether a process logs is decided once per
+// process, so every InitLogger case runs in a child of its own).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,17 +15,17 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
-#include "platform/scoped_env.h"
+#include "support/child_process.h"
+#include "support/environment.h"
 
 namespace fs = boost::filesystem;
 
 class LogRoot : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/orl-log-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        env_.reset(new ScopedEnv("ORL_MDL_SYSTEM_DRIVE", root_.c_str()));
+        root_ = (fs::temp_directory_path() / fs::unique_path("orl-log-test-%%%%-%%%%-%%%%")).string();
+        ASSERT_TRUE(fs::create_directory(root_));
+        env_.reset(new orltest::ScopedEnv("ORL_MDL_SYSTEM_DRIVE", root_.c_str()));
     }
     void TearDown() override {
         env_.reset();
@@ -55,21 +52,17 @@ protected:
     }
 
     std::string root_;
-    std::unique_ptr<ScopedEnv> env_;
+    std::unique_ptr<orltest::ScopedEnv> env_;
 };
 
-// Runs body in a forked child that ends through exit() (so exit handlers run)
-// with body's result; returns that result, or -1 when the child did not exit
-// normally.
-inline int RunInChild(const std::function<int()>& body, pid_t* childPid = nullptr) {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) std::exit(body());
-    if (pid < 0) return -1;
-    if (childPid != nullptr) *childPid = pid;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs the child body of that name (ORL_TEST_CHILD; it ends through the
+// return from main, so exit handlers run) and returns its exit status; its
+// process id in *childPid.
+inline int RunInChild(const char* body, const orltest::ChildArgs& args = orltest::ChildArgs(),
+                      unsigned long* childPid = nullptr) {
+    orltest::ChildProcess child(body, args);
+    if (childPid != nullptr) *childPid = child.Pid();
+    return child.Join();
 }
 
 // The log text with each time stamp that opens a physical line replaced by
@@ -97,7 +90,7 @@ inline std::string MaskStamps(const std::string& text) {
     return out;
 }
 
-inline std::string LogFileName(const std::string& date, int pid) {
+inline std::string LogFileName(const std::string& date, unsigned long pid) {
     std::ostringstream name;
     name << "vorn-log_" << date << '_' << pid << ".log";
     return name.str();

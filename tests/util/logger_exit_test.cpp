@@ -14,6 +14,22 @@
 
 namespace {
 
+ORL_TEST_CHILD(ExitWhileADetachedThreadLogs) {
+    logger::InitLogger();
+    logger::Logger* early = logger::GetLogger();
+    if (early == nullptr) return 2;
+    static std::atomic<int> lines{0};  // no destructor: usable through the exit
+    std::thread([early] {
+        for (;;) {
+            early->Log("Detached", 1, "still running");
+            ORL_LOG("Detached", "through the process-wide pointer");
+            ++lines;
+        }
+    }).detach();
+    while (lines.load() < 100) std::this_thread::yield();
+    return 0;  // the return from main runs the exit handlers while the thread logs on
+}
+
 class LoggerExitConcurrency : public LogRoot {
 protected:
     void SetUp() override {
@@ -88,21 +104,7 @@ TEST_F(LoggerExitConcurrency, ThreadsLogWhileTheLoggerIsRetired) {
 
 // A process that exits while a detached thread logs ends cleanly.
 TEST_F(LoggerExitConcurrency, ProcessExitsWhileADetachedThreadLogs) {
-    const int status = RunInChild([] {
-        logger::InitLogger();
-        logger::Logger* early = logger::GetLogger();
-        if (early == nullptr) return 2;
-        static std::atomic<int> lines{0};  // no destructor: usable through the exit
-        std::thread([early] {
-            for (;;) {
-                early->Log("Detached", 1, "still running");
-                ORL_LOG("Detached", "through the process-wide pointer");
-                ++lines;
-            }
-        }).detach();
-        while (lines.load() < 100) std::this_thread::yield();
-        return 0;  // exit() runs the exit handlers while the thread logs on
-    });
+    const int status = RunInChild("ExitWhileADetachedThreadLogs");
     EXPECT_EQ(status, 0);
     const std::string text = OnlyFile();
     EXPECT_NE(text.find("\tDetached:"), std::string::npos);

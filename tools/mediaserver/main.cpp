@@ -18,7 +18,9 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -31,13 +33,14 @@ struct Options {
     int discoveryPort = 30560;
     std::string notifyGroup = "226.127.5.22";
     int notifyPort = 30559;
+    bool stopAtEndOfInput = false;
     std::string packageSource, packageOut;  // --make-package
 };
 
 const char kUsage[] =
     "usage: orl_mediaserver [--data DIR] [--http-port N] [--control-port N] [--no-discovery]\n"
     "                       [--discovery-group ADDR] [--discovery-port N]\n"
-    "                       [--notify-group ADDR] [--notify-port N]\n"
+    "                       [--notify-group ADDR] [--notify-port N] [--stop-at-end-of-input]\n"
     "       orl_mediaserver --make-package MEDIA_FOLDER OUT_FILE\n"
     "The access token expected in X-KorvanSetupAgent-Token is $ORL_MDL_TOKEN (empty when unset).\n";
 
@@ -54,6 +57,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         const bool hasValue = i + 1 < argc;
         if (arg == "--no-discovery") {
             o.discovery = false;
+        } else if (arg == "--stop-at-end-of-input") {
+            o.stopAtEndOfInput = true;
         } else if (arg == "--data" && hasValue) {
             o.dataDir = argv[++i];
         } else if (arg == "--http-port" && hasValue) {
@@ -95,6 +100,42 @@ int MakePackage(const Options& o) {
     return 0;
 }
 
+// Stops io once standard input ends: how a parent that holds the other end of
+// a pipe stops the server, the same way on every platform.  The reader thread
+// may be blocked in a read when the server ends; it reaches io only while the
+// watch lives.
+class InputWatch {
+public:
+    explicit InputWatch(boost::asio::io_context& io) {
+        std::lock_guard<std::mutex> lock(Target().mutex);
+        Target().io = &io;
+        std::thread([] {
+            char c;
+            while (std::cin.get(c)) {
+            }
+            std::lock_guard<std::mutex> lock(Target().mutex);
+            if (Target().io) Target().io->stop();
+        }).detach();
+    }
+    ~InputWatch() {
+        std::lock_guard<std::mutex> lock(Target().mutex);
+        Target().io = nullptr;
+    }
+    InputWatch(const InputWatch&) = delete;
+    InputWatch& operator=(const InputWatch&) = delete;
+
+private:
+    struct Shared {
+        std::mutex mutex;
+        boost::asio::io_context* io = nullptr;
+    };
+    // Never destroyed: the reader thread may use it during exit.
+    static Shared& Target() {
+        static Shared* shared = new Shared;
+        return *shared;
+    }
+};
+
 int Serve(const Options& o) {
     namespace ms = mediaserver;
     boost::asio::io_context io;
@@ -129,6 +170,8 @@ int Serve(const Options& o) {
 
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&io](const boost::system::error_code&, int) { io.stop(); });
+    std::unique_ptr<InputWatch> inputWatch;
+    if (o.stopAtEndOfInput) inputWatch.reset(new InputWatch(io));
 
     std::cout << "READY http=" << http.Port() << " control=" << controlServer.Port() << std::endl;
     // A handler that throws (out of memory, say) loses its own work only.
@@ -145,7 +188,9 @@ int Serve(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE  // Windows has no SIGPIPE: a write to a closed socket fails there.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::cerr << kUsage;

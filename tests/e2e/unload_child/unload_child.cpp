@@ -1,4 +1,4 @@
-// The child program of the unload tests: loads libORL_MDL64 with dlopen,
+// The child program of the unload tests: loads the library at run time,
 // opens two printers, registers receivers (slow ones, one that calls back
 // into the library) and ends the process while notifications keep arriving
 // and receivers are still running.
@@ -6,7 +6,7 @@
 //   orl_unload_child LIBRARY MODE
 //
 // MODE: "exit"   return from main with the library loaded;
-//       "dlclose" dlclose the library, then return from main;
+//       "dlclose" unload the library (dlclose, FreeLibrary), then return from main;
 //       "exit-in-receiver" a receiver calls exit() itself;
 //       "stuck"  as "exit", with one receiver that never returns;
 //       "calls-at-exit" as "exit", with a receiver that is running when main
@@ -16,9 +16,6 @@
 // 3 the library or a printer could not be opened; 4 a call back into the
 // library gave a wrong result; 5 a lookup made during the exit gave another
 // answer than before it.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +25,7 @@
 #include <thread>
 
 #include "ORL_MDL.h"
+#include "support/shared_library.h"
 
 namespace {
 
@@ -112,15 +110,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unknown mode %s\n", argv[2]);
         return 64;
     }
-    void* library = ::dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        std::fprintf(stderr, "dlopen: %s\n", ::dlerror());
+    // Still loaded at exit (except in the unload mode): the process ends with
+    // the library in use.
+    orltest::SharedLibrary loaded(argv[1]);
+    orltest::SharedLibrary* library = &loaded;
+    if (!library->Loaded()) {
+        std::fprintf(stderr, "load: %s\n", library->Error().c_str());
         return 3;
     }
-    const OpenFn open = reinterpret_cast<OpenFn>(::dlsym(library, "ORL_Open"));
-    gAddReceiver = reinterpret_cast<AddReceiverFn>(::dlsym(library, "ORL_AddReceiver"));
-    gGetMPSData = reinterpret_cast<GetMPSDataFn>(::dlsym(library, "ORL_GetMPSData"));
-    gGetMPSList = reinterpret_cast<GetMPSListFn>(::dlsym(library, "ORL_GetMPSList"));
+    const OpenFn open = reinterpret_cast<OpenFn>(library->Symbol("ORL_Open"));
+    gAddReceiver = reinterpret_cast<AddReceiverFn>(library->Symbol("ORL_AddReceiver"));
+    gGetMPSData = reinterpret_cast<GetMPSDataFn>(library->Symbol("ORL_GetMPSData"));
+    gGetMPSList = reinterpret_cast<GetMPSListFn>(library->Symbol("ORL_GetMPSList"));
     if (open == nullptr || gAddReceiver == nullptr || gGetMPSData == nullptr || gGetMPSList == nullptr) return 3;
 
     const int a = open("VX2400117", kOpenTypeSerial);
@@ -154,8 +155,8 @@ int main(int argc, char** argv) {
         }
         gExiting = true;  // the receiver now waits for the exit to begin
     }
-    if (gMode.load() == kDlclose && ::dlclose(library) != 0) {
-        std::fprintf(stderr, "dlclose: %s\n", ::dlerror());
+    if (gMode.load() == kDlclose && !library->Unload()) {
+        std::fprintf(stderr, "unload: %s\n", library->Error().c_str());
         return 3;
     }
     return 0;

@@ -1,3 +1,5 @@
+// The POSIX emulation of the named semaphore (its /dev/shm names and
+// companion lock file); the Win32 semaphore is tested in tests/platform/win.
 #include "platform/named_semaphore.h"
 
 #include <fcntl.h>
@@ -13,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/forked_child.h"
+#include "support/child_process.h"
 
 using platform::CloseNamedSemaphore;
 using platform::CreateNamedSemaphore;
@@ -25,6 +27,120 @@ using platform::SemaphoreResult;
 using platform::WaitNamedSemaphore;
 
 namespace {
+
+// The count as the POSIX semaphore itself holds it; -1 when absent.
+int Count(const std::string& name) {
+    sem_t* s = ::sem_open(platform::NamedSemaphoreSystemName(name).c_str(), 0);
+    if (s == SEM_FAILED) return -1;
+    int value = -1;
+    ::sem_getvalue(s, &value);
+    ::sem_close(s);
+    return value;
+}
+
+// Creates semaphore args[0], then at the parent's words closes it and ends.
+ORL_TEST_CHILD(CreateThenClose) {
+    NamedSemaphore* s = nullptr;
+    if (CreateNamedSemaphore(args.at(0), 4, 4, &s) != SemaphoreResult::kOk) return 1;
+    parent.Send('c');
+    parent.Receive();
+    CloseNamedSemaphore(s);
+    parent.Send('x');
+    parent.Receive();
+    return 0;
+}
+
+// Creates semaphore args[0] and takes a slot; waits to be killed holding it.
+ORL_TEST_CHILD(CreateAndHoldASlot) {
+    NamedSemaphore* s = nullptr;
+    if (CreateNamedSemaphore(args.at(0), 4, 4, &s) != SemaphoreResult::kOk) return 1;
+    if (WaitNamedSemaphore(s) != SemaphoreResult::kOk) return 2;  // dies holding a slot
+    parent.Send('c');
+    parent.Receive();
+    return 0;
+}
+
+// As user args[1] (uid and gid): creates semaphore args[0] and takes a slot;
+// with args[2] == "die" waits to be killed, else checks the count and gives
+// the slot back.
+ORL_TEST_CHILD(CreateAsUser) {
+    const uid_t uid = static_cast<uid_t>(std::stoul(args.at(1)));
+    const bool die = args.at(2) == "die";
+    if (::setgid(uid) != 0 || ::setuid(uid) != 0) return 10;
+    NamedSemaphore* s = nullptr;
+    if (CreateNamedSemaphore(args.at(0), 4, 4, &s) != SemaphoreResult::kOk) return 1;
+    if (WaitNamedSemaphore(s) != SemaphoreResult::kOk) return 2;
+    if (die) {
+        parent.Send('c');
+        parent.Receive();
+        return 3;
+    }
+    if (Count(args.at(0)) != 3) return 4;
+    if (ReleaseNamedSemaphore(s, 1) != SemaphoreResult::kOk) return 5;
+    CloseNamedSemaphore(s);
+    return 0;
+}
+
+// Opens semaphore args[0], takes a slot and gives it back at the parent's word.
+ORL_TEST_CHILD(OpenAndHoldASlot) {
+    NamedSemaphore* h = nullptr;
+    if (OpenNamedSemaphore(args.at(0), &h) != SemaphoreResult::kOk) return 1;
+    if (WaitNamedSemaphore(h) != SemaphoreResult::kOk) return 2;
+    parent.Send('h');
+    parent.Receive();
+    if (ReleaseNamedSemaphore(h, 1) != SemaphoreResult::kOk) return 3;
+    CloseNamedSemaphore(h);
+    return 0;
+}
+
+// What the racing processes count together, in a file that each maps.
+struct RaceTally {
+    std::atomic<int> creators;
+    std::atomic<int> violations;
+    std::atomic<int> created;
+};
+
+RaceTally* MapTally(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR);
+    if (fd < 0) return nullptr;
+    void* mem = ::mmap(nullptr, sizeof(RaceTally), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    return mem == MAP_FAILED ? nullptr : static_cast<RaceTally*>(mem);
+}
+
+// Creates, opens, probes and closes semaphore args[0] 300 times, counting in
+// the tally mapped from file args[1].
+ORL_TEST_CHILD(RaceOnOneName) {
+    const std::string& name = args.at(0);
+    RaceTally* shared = MapTally(args.at(1));
+    if (shared == nullptr) return 1;
+    for (int i = 0; i < 300; ++i) {
+        NamedSemaphore* s = nullptr;
+        const SemaphoreResult r = CreateNamedSemaphore(name, 4, 4, &s);
+        if (r == SemaphoreResult::kOk) {
+            if (shared->creators.fetch_add(1) != 0) shared->violations.fetch_add(1);
+            shared->created.fetch_add(1);
+            if (WaitNamedSemaphore(s) != SemaphoreResult::kOk || ReleaseNamedSemaphore(s, 1) != SemaphoreResult::kOk)
+                shared->violations.fetch_add(1);
+            shared->creators.fetch_sub(1);
+            CloseNamedSemaphore(s);
+        } else if (r == SemaphoreResult::kAlreadyExists) {
+            NamedSemaphore* o = nullptr;
+            if (OpenNamedSemaphore(name, &o) == SemaphoreResult::kOk) {
+                if (WaitNamedSemaphore(o) != SemaphoreResult::kOk ||
+                    ReleaseNamedSemaphore(o, 1) != SemaphoreResult::kOk ||
+                    ReleaseNamedSemaphore(o, 4) != SemaphoreResult::kTooManyPosts)
+                    shared->violations.fetch_add(1);
+                CloseNamedSemaphore(o);
+            }
+            NamedSemaphoreExists(name);
+        } else {
+            shared->violations.fetch_add(1);
+        }
+    }
+    ::munmap(shared, sizeof(RaceTally));
+    return 0;
+}
 
 // A name of its own per test process, so that test cases running side by
 // side never meet; what a failed case leaves behind is removed.
@@ -40,15 +156,7 @@ protected:
     std::string LockFile() const { return "/dev/shm/.orl-sem." + name_; }
     bool NameOnDisk() const { return ::access(SemFile().c_str(), F_OK) == 0; }
 
-    // The count as the POSIX semaphore itself holds it; -1 when absent.
-    int Count() const {
-        sem_t* s = ::sem_open(platform::NamedSemaphoreSystemName(name_).c_str(), 0);
-        if (s == SEM_FAILED) return -1;
-        int value = -1;
-        ::sem_getvalue(s, &value);
-        ::sem_close(s);
-        return value;
-    }
+    int Count() const { return ::Count(name_); }
 
     const std::string name_;
 };
@@ -165,16 +273,7 @@ TEST_F(NamedSemaphoreTest, FilesAreOpenToEveryoneWhateverTheUmask) {
 }
 
 TEST_F(NamedSemaphoreTest, SemaphoreOfAnotherProcessExistsUntilItCloses) {
-    ForkedChild child([this](ForkedChild& self) {
-        NamedSemaphore* s = nullptr;
-        if (CreateNamedSemaphore(name_, 4, 4, &s) != SemaphoreResult::kOk) return 1;
-        self.Send('c');
-        self.Receive();
-        CloseNamedSemaphore(s);
-        self.Send('x');
-        self.Receive();
-        return 0;
-    });
+    orltest::ChildProcess child("CreateThenClose", {name_});
     ASSERT_EQ('c', child.Receive());
     NamedSemaphore* s = nullptr;
     EXPECT_EQ(SemaphoreResult::kAlreadyExists, CreateNamedSemaphore(name_, 4, 4, &s));
@@ -188,17 +287,10 @@ TEST_F(NamedSemaphoreTest, SemaphoreOfAnotherProcessExistsUntilItCloses) {
 }
 
 TEST_F(NamedSemaphoreTest, HolderKilledDoesNotBlockALaterCreate) {
-    ForkedChild child([this](ForkedChild& self) {
-        NamedSemaphore* s = nullptr;
-        if (CreateNamedSemaphore(name_, 4, 4, &s) != SemaphoreResult::kOk) return 1;
-        if (WaitNamedSemaphore(s) != SemaphoreResult::kOk) return 2;  // dies holding a slot
-        self.Send('c');
-        self.Receive();
-        return 0;
-    });
+    orltest::ChildProcess child("CreateAndHoldASlot", {name_});
     ASSERT_EQ('c', child.Receive());
     child.Kill();
-    EXPECT_EQ(128 + SIGKILL, child.Join());
+    EXPECT_EQ(orltest::kKilledExitStatus, child.Join());
 
     NamedSemaphore* open = nullptr;
     EXPECT_EQ(SemaphoreResult::kNotFound, OpenNamedSemaphore(name_, &open));
@@ -213,28 +305,11 @@ TEST_F(NamedSemaphoreTest, HolderKilledDoesNotBlockALaterCreate) {
 // second user reuses them with a fresh count.  Needs root to switch users.
 TEST_F(NamedSemaphoreTest, LeftoverOfAnotherUserIsReusedByTheNextCreate) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run children as two other users";
-    auto asUser = [this](uid_t uid, bool die) {
-        return [this, uid, die](ForkedChild& self) {
-            if (::setgid(uid) != 0 || ::setuid(uid) != 0) return 10;
-            NamedSemaphore* s = nullptr;
-            if (CreateNamedSemaphore(name_, 4, 4, &s) != SemaphoreResult::kOk) return 1;
-            if (WaitNamedSemaphore(s) != SemaphoreResult::kOk) return 2;
-            if (die) {
-                self.Send('c');
-                self.Receive();
-                return 3;
-            }
-            if (Count() != 3) return 4;
-            if (ReleaseNamedSemaphore(s, 1) != SemaphoreResult::kOk) return 5;
-            CloseNamedSemaphore(s);
-            return 0;
-        };
-    };
-    ForkedChild first(asUser(65534, true));
+    orltest::ChildProcess first("CreateAsUser", {name_, "65534", "die"});
     ASSERT_EQ('c', first.Receive());
     first.Kill();
-    EXPECT_EQ(128 + SIGKILL, first.Join());
-    ForkedChild second(asUser(65533, false));
+    EXPECT_EQ(orltest::kKilledExitStatus, first.Join());
+    orltest::ChildProcess second("CreateAsUser", {name_, "65533", "live"});
     EXPECT_EQ(0, second.Join());
 }
 
@@ -242,16 +317,7 @@ TEST_F(NamedSemaphoreTest, LeftoverOfAnotherUserIsReusedByTheNextCreate) {
 TEST_F(NamedSemaphoreConcurrency, WaitBlocksWhileAnotherProcessHoldsASlot) {
     NamedSemaphore* s = nullptr;
     ASSERT_EQ(SemaphoreResult::kOk, CreateNamedSemaphore(name_, 4, 4, &s));
-    ForkedChild holder([this](ForkedChild& self) {
-        NamedSemaphore* h = nullptr;
-        if (OpenNamedSemaphore(name_, &h) != SemaphoreResult::kOk) return 1;
-        if (WaitNamedSemaphore(h) != SemaphoreResult::kOk) return 2;
-        self.Send('h');
-        self.Receive();
-        if (ReleaseNamedSemaphore(h, 1) != SemaphoreResult::kOk) return 3;
-        CloseNamedSemaphore(h);
-        return 0;
-    });
+    orltest::ChildProcess holder("OpenAndHoldASlot", {name_});
     ASSERT_EQ('h', holder.Receive());
     EXPECT_EQ(3, Count());
 
@@ -275,45 +341,17 @@ TEST_F(NamedSemaphoreConcurrency, WaitBlocksWhileAnotherProcessHoldsASlot) {
 // time: at most one creation succeeds at any moment, an open succeeds only
 // while a creator holds the name, and nothing is left behind.
 TEST_F(NamedSemaphoreConcurrency, ProcessesRacingOnOneNameNeverShareIt) {
-    struct Shared {
-        std::atomic<int> creators;
-        std::atomic<int> violations;
-        std::atomic<int> created;
-    };
-    void* mem = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(MAP_FAILED, mem);
-    Shared* shared = new (mem) Shared{{0}, {0}, {0}};
-
-    auto body = [this, shared](ForkedChild&) {
-        for (int i = 0; i < 300; ++i) {
-            NamedSemaphore* s = nullptr;
-            const SemaphoreResult r = CreateNamedSemaphore(name_, 4, 4, &s);
-            if (r == SemaphoreResult::kOk) {
-                if (shared->creators.fetch_add(1) != 0) shared->violations.fetch_add(1);
-                shared->created.fetch_add(1);
-                if (WaitNamedSemaphore(s) != SemaphoreResult::kOk ||
-                    ReleaseNamedSemaphore(s, 1) != SemaphoreResult::kOk)
-                    shared->violations.fetch_add(1);
-                shared->creators.fetch_sub(1);
-                CloseNamedSemaphore(s);
-            } else if (r == SemaphoreResult::kAlreadyExists) {
-                NamedSemaphore* o = nullptr;
-                if (OpenNamedSemaphore(name_, &o) == SemaphoreResult::kOk) {
-                    if (WaitNamedSemaphore(o) != SemaphoreResult::kOk ||
-                        ReleaseNamedSemaphore(o, 1) != SemaphoreResult::kOk ||
-                        ReleaseNamedSemaphore(o, 4) != SemaphoreResult::kTooManyPosts)
-                        shared->violations.fetch_add(1);
-                    CloseNamedSemaphore(o);
-                }
-                NamedSemaphoreExists(name_);
-            } else {
-                shared->violations.fetch_add(1);
-            }
-        }
-        return 0;
-    };
+    char path[] = "/tmp/orl-sem-race-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ::ftruncate(fd, sizeof(RaceTally)));
+    ::close(fd);
+    RaceTally* shared = MapTally(path);
+    ASSERT_NE(nullptr, shared);
+    new (shared) RaceTally{{0}, {0}, {0}};
     {
-        ForkedChild a(body), b(body), c(body), d(body);
+        orltest::ChildProcess a("RaceOnOneName", {name_, path}), b("RaceOnOneName", {name_, path}),
+            c("RaceOnOneName", {name_, path}), d("RaceOnOneName", {name_, path});
         EXPECT_EQ(0, a.Join());
         EXPECT_EQ(0, b.Join());
         EXPECT_EQ(0, c.Join());
@@ -323,7 +361,8 @@ TEST_F(NamedSemaphoreConcurrency, ProcessesRacingOnOneNameNeverShareIt) {
     EXPECT_GT(shared->created.load(), 0);
     EXPECT_FALSE(NameOnDisk());
     EXPECT_NE(0, ::access(LockFile().c_str(), F_OK));
-    ::munmap(mem, sizeof(Shared));
+    ::munmap(shared, sizeof(RaceTally));
+    ::unlink(path);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
+// The POSIX stand-in reads the drive root and the code page from the
+// environment; the Windows build asks the system (tests/platform/win).
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "platform/scoped_env.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -18,10 +20,11 @@ class PlatformEnvironment : public ::testing::TestWithParam<EnvCase> {};
 
 TEST_P(PlatformEnvironment, FallsBackWhenUnsetOrEmpty) {
     const EnvCase& c = GetParam();
-    ScopedEnv drive("ORL_MDL_SYSTEM_DRIVE", c.value);
-    ScopedEnv codePage("ORL_MDL_CODEPAGE", c.value);
+    orltest::ScopedEnv drive("ORL_MDL_SYSTEM_DRIVE", c.value);
+    orltest::ScopedEnv codePage("ORL_MDL_CODEPAGE", c.value);
     EXPECT_EQ(platform::SystemDriveRoot(), c.expectedRoot);
     EXPECT_EQ(platform::CodePageName(), c.expectedCodePage);
+    EXPECT_EQ(platform::FileCodePageName(), c.expectedCodePage);  // one code page stands for both here
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlatformEnvironment,
