@@ -47,7 +47,7 @@ std::string Datagram(const std::string& serial, const std::string& value) {
            "</updatedMediaNo></data>";
 }
 
-class NotificationFlood : public ::testing::Test {
+class NotificationFloodConcurrency : public ::testing::Test {
 protected:
     void SetUp() override {
         handle_ = ORL_Open(kSerialA, kOpenTypeSerial);
@@ -64,7 +64,7 @@ protected:
 // carries them: the threads and the queues stay bounded, so memory grows by
 // a few MB, and a notification sent after the flood arrives within the
 // usual wait instead of behind every datagram of the flood.
-TEST_F(NotificationFlood, MemoryStaysBoundedAndDeliveryCatchesUp) {
+TEST_F(NotificationFloodConcurrency, MemoryStaysBoundedAndDeliveryCatchesUp) {
     std::atomic<long> delivered{0};
     Sink slow{&calls_, [&](const Call& c) {
                   if (c.xml == UpdatedText("after")) return;
@@ -92,7 +92,7 @@ TEST_F(NotificationFlood, MemoryStaysBoundedAndDeliveryCatchesUp) {
 // 200 notifications to each of two printers, 50 us apart (as fast as the
 // system's socket buffer keeps every datagram), receivers that keep up:
 // every one arrives, once.
-TEST_F(NotificationFlood, BurstAtAKeptUpRateLosesNothing) {
+TEST_F(NotificationFloodConcurrency, BurstAtAKeptUpRateLosesNothing) {
     const int other = ORL_Open(kSerialB, kOpenTypeSerial);
     ASSERT_GT(other, 0);
     Sink sink{&calls_, nullptr};
