@@ -1,6 +1,5 @@
 // A hostile or broken server, played by the stand-in, cannot crash, hang or
 // exhaust the client: each fault gives the result of a failed request.
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include <picojson.h>
 
 #include "e2e/e2e_support.h"
+#include "e2e/memory_probe.h"
 #include "support/child_process.h"
 #include "support/environment.h"
 
@@ -20,20 +20,6 @@ using Line = e2e::LogDrive::Line;
 const std::string kMediaPath = std::string("/api/v1/printers/") + kSerialA + "/media";
 const char kListQuery[] = "format=xml&type=media";
 const char kBankQuery[] = "bank=1&format=xml&type=media";
-
-// The process's peak resident memory so far, in KiB (VmHWM).
-long PeakKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == "VmHWM:") {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-    }
-    return -1;
-}
 
 RouteReply ForQuery(const std::string& query) {
     RouteReply reply;
@@ -74,11 +60,11 @@ TEST_F(HostileServer, DeepDocumentIsMalformed) {
 // and the peak memory grows by a small multiple of the cap (32 MiB), not
 // with the reply.
 ORL_TEST_CHILD(ReadListOfHugeReply) {
-    const long before = PeakKiB();
+    const long before = e2e::PeakKiB();
     const int handle = ORL_Open(kSerialA, kOpenTypeSerial);
     if (handle <= 0) return 3;
     if (e2e::ListXml(handle).rc != kPrnErrorMediaList) return 1;
-    return PeakKiB() - before < 4 * 32 * 1024 ? 0 : 2;
+    return !e2e::kMemoryIsMeasurable || e2e::PeakKiB() - before < 4 * 32 * 1024 ? 0 : 2;
 }
 
 TEST_F(HostileServer, HugeAndEndlessBodiesFailWithinBoundedMemory) {

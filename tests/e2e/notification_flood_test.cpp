@@ -3,7 +3,6 @@
 // receivers keep up with loses nothing.  Also run under ThreadSanitizer.
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
+#include "e2e/memory_probe.h"
 #include "e2e/notification_support.h"
 
 namespace {
@@ -19,28 +19,6 @@ using namespace notify_test;
 using orltest::kSerialA;
 using orltest::kSerialB;
 using orltest::Notification;
-
-// AddressSanitizer keeps freed memory in quarantine, so resident memory
-// says nothing there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMemoryIsMeasurable = false;
-#else
-constexpr bool kMemoryIsMeasurable = true;
-#endif
-
-// The process's resident memory now, in KiB.
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == "VmRSS:") {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-    }
-    return -1;
-}
 
 std::string Datagram(const std::string& serial, const std::string& value) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><data><serial>" + serial + "</serial><updatedMediaNo>" + value +
@@ -72,15 +50,15 @@ TEST_F(NotificationFloodConcurrency, MemoryStaysBoundedAndDeliveryCatchesUp) {
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
               }};
     ASSERT_EQ(ORL_AddReceiver(handle_, &Receiver<0>, &slow), kPrnNoError);
-    const long before = ResidentKiB();
+    const long before = e2e::ResidentKiB();
 
     std::vector<std::string> payloads;
     for (int i = 0; i < 64; ++i) payloads.push_back(Datagram(kSerialA, "flood" + std::to_string(i)));
     const long sent = server_.FloodNotifications(payloads, 300000);
     EXPECT_GT(sent, 100000);
-    const long grown = ResidentKiB() - before;
+    const long grown = e2e::ResidentKiB() - before;
     RecordProperty("grown_kib", static_cast<int>(grown));
-    if (kMemoryIsMeasurable) {
+    if (e2e::kMemoryIsMeasurable) {
         EXPECT_LT(grown, 48 * 1024) << "KiB grown during the flood";
     }
 
