@@ -127,8 +127,9 @@ int ColdRead() {
     UseLargeDocuments(server);
     const int handle = OpenSerial(orltest::kSerialA);
     server.ClearLog();
-    if (DataRead(handle) != kPrnNoError) {
-        std::fprintf(stderr, "bench: cold read failed\n");
+    const int first = DataRead(handle);
+    if (first != kPrnNoError) {
+        std::fprintf(stderr, "bench: cold read failed with %d\n", first);
         return 2;
     }
     // The library's own two requests, byte for byte.

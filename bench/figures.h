@@ -9,5 +9,6 @@ int ThreadScaling();        // thread_scaling.cpp
 int ColdRead();             // cold_read.cpp
 int NotificationLatency();  // notification_latency.cpp
 int PrinterMemory();        // printer_memory.cpp
+int LoggedReads();          // logged_reads.cpp
 
 }  // namespace bench

@@ -26,27 +26,24 @@ const char kFloorKey[] = "data.MediaName.xml:lang.en.1";
 // One read on target i.
 typedef std::function<void(int i)> ReadOn;
 
-// Calls per millisecond of each target's thread, all running together.
+// Calls per millisecond of each target's thread, all running together, from
+// the thread's median batch: a batch that waited for a download (each
+// printer's documents age every 500 ms) does not count against the cached
+// reads measured here.
 std::vector<double> Rates(const std::vector<int>& targets, const ReadOn& read) {
     std::atomic<bool> stop{false};
-    std::vector<long> calls(targets.size());
+    std::vector<double> rates(targets.size());
     std::vector<std::thread> threads;
-    const Clock::time_point start = Clock::now();
     for (std::size_t t = 0; t < targets.size(); ++t)
         threads.emplace_back([&, t] {
-            long made = 0;
-            while (!stop.load(std::memory_order_relaxed)) {
-                for (int i = 0; i < kBatchCalls; ++i) read(targets[t]);
-                made += kBatchCalls;
-            }
-            calls[t] = made;
+            std::vector<double> batches;
+            while (!stop.load(std::memory_order_relaxed))
+                batches.push_back(BatchNanos(kBatchCalls, [&] { read(targets[t]); }));
+            rates[t] = kBatchCalls / (Median(batches) / 1e6);
         });
     std::this_thread::sleep_for(kRunTime);
     stop = true;
     for (std::thread& t : threads) t.join();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    std::vector<double> rates;
-    for (long c : calls) rates.push_back(static_cast<double>(c) / ms);
     return rates;
 }
 

@@ -184,13 +184,12 @@ int ORL_Close(int handle) {
         [] {});
 }
 
-// In the entry lines "buf %p, buf %p" the first pointer is size, by contract.
-
 int ORL_GetMPSList(int handle, int MPSListID, int* size, char* buf, const char* lang) {
     static const char* const kFn = "ORL_GetMPSList";
     return TextFrame(
         kFn, handle, size, buf,
         [&] {
+            // "buf %p, buf %p": the first pointer is size, by contract.
             ORL_LOG(kFn, "handle %d, MPSListID %d, buf %p, buf %p, lang %s", handle, MPSListID, Ptr(size), Ptr(buf),
                     TextOrNull(lang));
         },
@@ -200,7 +199,11 @@ int ORL_GetMPSList(int handle, int MPSListID, int* size, char* buf, const char* 
 int ORL_GetMPSListXML(int handle, int* size, char* buf) {
     static const char* const kFn = "ORL_GetMPSListXML";
     return TextFrame(
-        kFn, handle, size, buf, [&] { ORL_LOG(kFn, "handle %d, buf %p, buf %p", handle, Ptr(size), Ptr(buf)); },
+        kFn, handle, size, buf,
+        [&] {
+            // "buf %p, buf %p": the first pointer is size, by contract.
+            ORL_LOG(kFn, "handle %d, buf %p, buf %p", handle, Ptr(size), Ptr(buf));
+        },
         [&](PseudoPrinter& p) { return p.GetMPSListXML(); });
 }
 
@@ -228,6 +231,7 @@ int ORL_GetMPSData(int handle, int bank, int pmi, int MPSDataID, int* size, char
     return TextFrame(
         kFn, handle, size, buf,
         [&] {
+            // "buf %p, buf %p": the first pointer is size, by contract.
             ORL_LOG(kFn, "handle %d, bank #%d, pmi %d, MPSDataID %d, buf %p, buf %p, lang %s", handle, bank, pmi,
                     MPSDataID, Ptr(size), Ptr(buf), TextOrNull(lang));
         },
@@ -239,6 +243,7 @@ int ORL_GetMPSDataXML(int handle, int bank, int XmlDataID, int* size, char* buf)
     return TextFrame(
         kFn, handle, size, buf,
         [&] {
+            // "buf %p, buf %p": the first pointer is size, by contract.
             ORL_LOG(kFn, "handle %d, bank #%d, XmlDataID %d, buf %p, buf %p", handle, bank, XmlDataID, Ptr(size),
                     Ptr(buf));
         },

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 
 #include "ORL_MDL.h"
 #include "support/mediaserver_fixture.h"
+#include "support/temp_folder.h"
 
 namespace e2e {
 
@@ -84,19 +86,32 @@ inline int NotificationPortSockets() {
     return count;
 }
 
-// A temporary system drive holding the log folder Korvan/vorn-api-log;
-// removed with the object.
+// A file's bytes ("" when it cannot be read).
+inline std::string ReadFile(const boost::filesystem::path& file) {
+    std::ifstream in(file.string(), std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// Writes bytes as the whole file; throws when that fails.
+inline void WriteFile(const boost::filesystem::path& file, const std::string& bytes) {
+    std::ofstream out(file.string(), std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+// The log folder of the library on a system drive.
+inline boost::filesystem::path LogFolder(const std::string& drive) {
+    return boost::filesystem::path(drive) / "Korvan" / "vorn-api-log";
+}
+
+// A temporary system drive holding the log folder; removed with the object.
 class LogDrive {
 public:
-    LogDrive() {
-        root_ = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("orl-e2e-%%%%-%%%%");
-        boost::filesystem::create_directories(root_ / "Korvan" / "vorn-api-log");
-    }
-    ~LogDrive() {
-        boost::system::error_code ec;
-        boost::filesystem::remove_all(root_, ec);
-    }
-    std::string Root() const { return root_.string(); }
+    LogDrive() : drive_("orl-e2e") { boost::filesystem::create_directories(Folder()); }
+    std::string Root() const { return drive_.Root().string(); }
+    boost::filesystem::path Folder() const { return LogFolder(Root()); }
 
     // One logged line: the function name and the message (time stamp and
     // source line dropped).
@@ -109,11 +124,8 @@ public:
     // The lines of the one log file of the folder (empty when there is none).
     std::vector<Line> Lines() const {
         std::vector<Line> lines;
-        for (boost::filesystem::directory_iterator it(root_ / "Korvan" / "vorn-api-log"), end; it != end; ++it) {
-            std::ifstream in(it->path().string(), std::ios::binary);
-            std::stringstream all;
-            all << in.rdbuf();
-            const std::string text = all.str();
+        for (boost::filesystem::directory_iterator it(Folder()), end; it != end; ++it) {
+            const std::string text = ReadFile(it->path());
             std::size_t pos = 0;
             while (pos < text.size()) {
                 std::size_t end = text.find("\r\n", pos);
@@ -133,12 +145,12 @@ public:
 
     std::size_t FileCount() const {
         std::size_t n = 0;
-        for (boost::filesystem::directory_iterator it(root_ / "Korvan" / "vorn-api-log"), end; it != end; ++it) ++n;
+        for (boost::filesystem::directory_iterator it(Folder()), end; it != end; ++it) ++n;
         return n;
     }
 
 private:
-    boost::filesystem::path root_;
+    orltest::TempFolder drive_;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const LogDrive::Line& l) {

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <set>
@@ -21,6 +20,7 @@
 #include "e2e/notification_support.h"
 #include "support/child_process.h"
 #include "support/environment.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -31,28 +31,6 @@ using orltest::kSerialB;
 
 const std::string kParsePath = "/api/v1/server/parse";
 const std::string kSampleName = "Exported media package";  // "Name" (id 5) of the sample's media list, in English
-
-// A temporary folder, removed with the object.
-class TempDir {
-public:
-    TempDir() : root_(fs::temp_directory_path() / fs::unique_path("orl-openfile-%%%%-%%%%")) {
-        fs::create_directories(root_);
-    }
-    ~TempDir() {
-        boost::system::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    std::string Path(const std::string& name) const { return (root_ / name).string(); }
-
-private:
-    fs::path root_;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
 
 std::string SamplePackage() { return orltest::ReadSampleFile("packages/sample.orlpkg"); }
 
@@ -93,7 +71,7 @@ std::string ParseIdOf(const std::string& target) {
 class OpenFile : public ::testing::Test {
 protected:
     orltest::MediaServer server_;
-    TempDir dir_;
+    orltest::TempFolder dir_{"orl-openfile"};
 };
 
 TEST_F(OpenFile, RefusedPathsSendNothing) {
@@ -105,7 +83,7 @@ TEST_F(OpenFile, RefusedPathsSendNothing) {
 }
 
 TEST_F(OpenFile, MissingPathsFailBeforeAnyTraffic) {
-    WriteFile(dir_.Path("plain"), "x");
+    e2e::WriteFile(dir_.Path("plain"), "x");
     const std::vector<std::string> paths = {
         dir_.Path("nothing.orlpkg"), "",
         dir_.Path("plain") + "/inside",    // a file on the way
@@ -164,7 +142,7 @@ TEST_F(OpenFile, SamplePackageIsServedUnderItsParseId) {
 TEST_F(OpenFile, PathForms) {
     const std::string bytes = SamplePackage();
     fs::create_directories(dir_.Path("sub"));
-    WriteFile(dir_.Path("sub/p\xC3\xA4ket.orlpkg"), bytes);
+    e2e::WriteFile(dir_.Path("sub/p\xC3\xA4ket.orlpkg"), bytes);
     ASSERT_EQ(::symlink(orltest::SamplePackagePath().c_str(), dir_.Path("link").c_str()), 0);
     const std::vector<std::string> paths = {
         dir_.Path("sub/p\xC3\xA4ket.orlpkg"),   // UTF-8
@@ -335,13 +313,13 @@ INSTANTIATE_TEST_SUITE_P(
 // the package that its thread uploaded.
 TEST(OpenFileConcurrency, EachOpenGetsItsOwnHandle) {
     orltest::MediaServer server;
-    TempDir dir;
+    orltest::TempFolder dir("orl-openfile");
     const int kThreads = 8;
     std::vector<std::string> paths, names;
     for (int i = 0; i < kThreads; ++i) {
         std::string name = "Exported media pack " + std::to_string(10 + i);
         paths.push_back(dir.Path("p" + std::to_string(i) + ".orlpkg"));
-        WriteFile(paths.back(), RenamedPackage(name));
+        e2e::WriteFile(paths.back(), RenamedPackage(name));
         names.push_back(name);
     }
 
@@ -374,7 +352,8 @@ TEST(OpenFileConcurrency, EachOpenGetsItsOwnHandle) {
     EXPECT_EQ(Uploads(server).size(), static_cast<std::size_t>(kThreads));
 }
 
-// The one deliberate 15 s wait: discovery finds no server.
+// A deliberate 15 s wait (as in SessionLog.NoServerIsLoggedAfterTheDiscoveryTimeout):
+// discovery finds no server.
 TEST(OpenFileDiscovery, NoServerGivesServerNotFoundAfterTheDiscoveryTimeout) {
     orltest::MediaServerOptions options;
     options.discovery = false;

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -40,13 +39,6 @@ std::string LocalStamp(std::time_t t, const char* format) {
     char text[32];
     std::strftime(text, sizeof text, format, &tm);
     return text;
-}
-
-std::string ReadAll(const boost::filesystem::path& p) {
-    std::ifstream in(p.string(), std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
 }
 
 // One physical line of a log file (CR LF taken off), split into its parts.
@@ -94,7 +86,7 @@ ORL_TEST_CHILD(Session) {
     if (ORL_GetMPSListXML(1, &gSize, gBuf) != kPrnErrorHandleNotFound) return 10;
     ORL_Close(1);
     ORL_ExportTRVFile(1);
-    const boost::filesystem::path folder = boost::filesystem::path(args.at(0)) / "Korvan" / "vorn-api-log";
+    const boost::filesystem::path folder = e2e::LogFolder(args.at(0));
     if (boost::filesystem::directory_iterator(folder) != boost::filesystem::directory_iterator()) return 11;
 
     const int h = ORL_Open(orltest::kSerialA, kOpenTypeSerial);
@@ -266,12 +258,12 @@ TEST(SessionLogFile, RawFileOfASession) {
     ASSERT_EQ(child.Join(), 0);
     const std::time_t after = std::time(nullptr);
 
-    const boost::filesystem::path folder = boost::filesystem::path(drive.Root()) / "Korvan" / "vorn-api-log";
+    const boost::filesystem::path folder = drive.Folder();
     std::vector<boost::filesystem::path> files;
     for (boost::filesystem::directory_iterator it(folder), end; it != end; ++it) files.push_back(it->path());
     ASSERT_EQ(files.size(), 1u);
     const std::string name = files[0].filename().string();
-    const std::string text = ReadAll(files[0]);
+    const std::string text = e2e::ReadFile(files[0]);
     EXPECT_EQ(text.find("Tok1234"), std::string::npos);
 
     // Every physical line: stamp, TAB, function ":" line, TAB, message, CR LF.

@@ -10,6 +10,7 @@
 
 #include "media/xml_data.h"
 #include "support/environment.h"
+#include "support/temp_folder.h"
 #include "util/logger.h"
 
 namespace media_test {
@@ -26,17 +27,10 @@ inline std::unique_ptr<XmlData> LoadXml(const std::string& text) {
 // once-per-process logger decision is fresh for each.
 class LogCapture {
 public:
-    LogCapture() {
-        root_ =
-            boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("orl-media-log-%%%%-%%%%-%%%%");
-        folder_ = root_ / "Korvan" / "vorn-api-log";
+    LogCapture() : drive_("orl-media-log"), folder_(drive_.Root() / "Korvan" / "vorn-api-log") {
         boost::filesystem::create_directories(folder_);
-        orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", root_.string());
+        orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", drive_.Root().string());
         logger::InitLogger();
-    }
-    ~LogCapture() {
-        boost::system::error_code ec;
-        boost::filesystem::remove_all(root_, ec);
     }
     bool Active() const { return logger::GetLogger() != nullptr; }
 
@@ -63,8 +57,8 @@ public:
     }
 
 private:
-    boost::filesystem::path root_;
-    boost::filesystem::path folder_;
+    const orltest::TempFolder drive_;
+    const boost::filesystem::path folder_;
 };
 
 }  // namespace media_test

@@ -17,21 +17,17 @@
 
 #include "support/child_process.h"
 #include "support/environment.h"
+#include "support/temp_folder.h"
 
 namespace fs = boost::filesystem;
 
 class LogRoot : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = (fs::temp_directory_path() / fs::unique_path("orl-log-test-%%%%-%%%%-%%%%")).string();
-        ASSERT_TRUE(fs::create_directory(root_));
-        env_.reset(new orltest::ScopedEnv("ORL_MDL_SYSTEM_DRIVE", root_.c_str()));
-    }
+    void SetUp() override { env_.reset(new orltest::ScopedEnv("ORL_MDL_SYSTEM_DRIVE", root_.c_str())); }
     void TearDown() override {
         env_.reset();
         boost::system::error_code ec;
-        fs::permissions(Folder(), fs::owner_all, ec);
-        fs::remove_all(root_, ec);
+        fs::permissions(Folder(), fs::owner_all, ec);  // so that the drive can be removed
     }
 
     fs::path Folder() const { return fs::path(root_) / "Korvan" / "vorn-api-log"; }
@@ -51,7 +47,8 @@ protected:
         return files;
     }
 
-    std::string root_;
+    const orltest::TempFolder drive_{"orl-log-test"};
+    const std::string root_ = drive_.Root().string();
     std::unique_ptr<orltest::ScopedEnv> env_;
 };
 
