@@ -26,14 +26,17 @@ int GetDocument(const PrinterInfo& info, const std::string& path, const Query& q
 
 }  // namespace
 
-int PseudoPrinter::FetchMediaList() { return FetchMediaList(PtreeData::Now()); }
+int PseudoPrinter::FetchMediaList() {
+    Ticks now = PtreeData::Now();
+    return FetchMediaList(now);
+}
 
 int PseudoPrinter::FetchMPSData(int bank, int type) {
     PtreeData* document = nullptr;
     return FetchMPSData(bank, type, PtreeData::Now(), document);
 }
 
-int PseudoPrinter::FetchMediaList(Ticks now) {
+int PseudoPrinter::FetchMediaList(Ticks& now) {
     try {
         const boost::shared_ptr<PtreeData>& list = media_->list_;
         if (list && (!list->IsEmpty() || media_->HasBankData()) && list->IsFresh(now)) return kPrnNoError;
@@ -46,6 +49,7 @@ int PseudoPrinter::FetchMediaList(Ticks now) {
         document->Load(std::move(body));
         media_->list_ = document;
         media_->Update();
+        now = PtreeData::Now();
         return kPrnNoError;
     } catch (const std::bad_alloc&) {
         return kPrnErrorNoMemory;
@@ -88,7 +92,8 @@ StringResult PseudoPrinter::GetMPSList(int MPSListID, std::string_view lang) {
     if (!path) return StringResult(kPrnErrorUnknownId);
 
     boost::mutex::scoped_lock lock(mediaMutex_);
-    const int fetched = FetchMediaList(PtreeData::Now());
+    Ticks now = PtreeData::Now();
+    const int fetched = FetchMediaList(now);
     if (fetched != kPrnNoError) return StringResult(fetched);
     XmlData* list = static_cast<XmlData*>(media_->list_.get());
     const std::string* value = lang.empty() ? list->Get(*path) : list->GetAttributedString(*path, lang, 0);
@@ -121,7 +126,8 @@ StringResult PseudoPrinter::GetMPSDataXML(int bank, int type) {
 
 StringResult PseudoPrinter::GetMPSListXML() {
     boost::mutex::scoped_lock lock(mediaMutex_);
-    const int fetched = FetchMediaList(PtreeData::Now());
+    Ticks now = PtreeData::Now();
+    const int fetched = FetchMediaList(now);
     if (fetched != kPrnNoError) return StringResult(fetched);
     return StringResult(kPrnNoError, media_->list_->GetXmlText());
 }
