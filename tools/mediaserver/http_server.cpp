@@ -171,6 +171,7 @@ private:
             Finish();
             return;
         }
+        if (next_ == 0 && plan_.endless) endlessStart_ = std::chrono::steady_clock::now();
         auto self = shared_from_this();
         asio::async_write(socket_, asio::buffer(pieces_[next_]), [self](const error_code& ec, std::size_t) {
             if (ec) {
@@ -186,10 +187,37 @@ private:
         });
     }
 
+    // One more chunk of an endless body, until the client leaves or the
+    // bounds are reached.
+    void WriteEndless() {
+        if (endlessChunk_.empty()) {
+            endlessChunk_ = ChunkBody(std::string(64 * 1024, 'e'), 64 * 1024);
+            endlessChunk_.resize(endlessChunk_.size() - 5);  // without the last chunk
+        }
+        const auto elapsed = std::chrono::steady_clock::now() - endlessStart_;
+        if (endlessSent_ >= kEndlessLimitBytes || elapsed > std::chrono::milliseconds(kEndlessLimitMs)) {
+            Close();
+            return;
+        }
+        auto self = shared_from_this();
+        asio::async_write(socket_, asio::buffer(endlessChunk_), [self](const error_code& ec, std::size_t n) {
+            if (ec) {
+                self->Close();
+                return;
+            }
+            self->endlessSent_ += n;
+            self->WriteEndless();
+        });
+    }
+
     // End of the reply: the client sees the end of the stream; what it still
     // sends is read and dropped for a short while so that the close does not
     // reset the connection under the reply.
     void Finish() {
+        if (plan_.endless) {
+            WriteEndless();
+            return;
+        }
         error_code ec;
         socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ec);
         Drain(true);
@@ -238,6 +266,9 @@ private:
     std::vector<std::string> pieces_;
     std::size_t next_ = 0;
     bool lingerArmed_ = false;
+    std::string endlessChunk_;
+    unsigned long long endlessSent_ = 0;
+    std::chrono::steady_clock::time_point endlessStart_;
 };
 
 }  // namespace
