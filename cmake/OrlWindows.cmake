@@ -11,11 +11,8 @@
 set(ORL_DLL_ENTRY_SOURCE ${PROJECT_SOURCE_DIR}/src/api/dll_main.cpp)
 set(ORL_LEFT_OUT_SOURCES ${ORL_DLL_ENTRY_SOURCE})
 if(WIN32)
-  list(APPEND ORL_LEFT_OUT_SOURCES ${PROJECT_SOURCE_DIR}/src/net/close_on_exec.cpp)
   # Boost.Asio's sockets; the random source.
   link_libraries(ws2_32 mswsock bcrypt)
-  # Placeholder POSIX headers until the Win32 platform layer lands.
-  include_directories(BEFORE ${PROJECT_SOURCE_DIR}/src/platform/win/stub_include)
   set(ORL_PLATFORM_DIR src/platform/win)
   # The template prefix is made once per build folder, by the first test.
   set(ORL_TEST_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/netns-run ${PROJECT_SOURCE_DIR}/scripts/wine-run
