@@ -21,7 +21,11 @@ typedef std::map<std::string, std::string> Query;
 int GetDocument(const PrinterInfo& info, const std::string& path, const Query& query, std::string& body) {
     std::string headers;
     HttpReceiver http;
-    return http.Get(info.serverAddress, info.serverPort, path, query, headers, body);
+    const int status = http.Get(info.serverAddress, info.serverPort, path, query, headers, body);
+    // The exchange reads into generous room; the document keeps its text for
+    // as long as it lives, so it keeps only the text's own size.
+    if (status == 200) body.shrink_to_fit();
+    return status;
 }
 
 }  // namespace
