@@ -173,9 +173,9 @@ TEST_P(HttpGetReply, GivesResultAndStreams) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HttpGetReply, ::testing::ValuesIn(kReplyCases),
-                         [](const ::testing::TestParamInfo<ReplyCase>& info) {
+                         [](const ::testing::TestParamInfo<ReplyCase>& tc) {
                              std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
+                             for (const char* p = tc.param.name; *p; ++p)
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });

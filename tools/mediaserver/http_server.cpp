@@ -23,8 +23,13 @@ const int kLingerMs = 2000;
 // One accepted connection: read one request, carry out the plan, close.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(asio::ip::tcp::socket socket, const HttpServer::Handler& handler, const HttpServer::Recorder& recorder)
-        : socket_(std::move(socket)), timer_(socket_.get_executor()), handler_(handler), recorder_(recorder) {
+    Connection(asio::ip::tcp::socket socket, const HttpServer::Handler& handler, const HttpServer::Recorder& recorder,
+               const HttpServer::Reporter& reporter)
+        : socket_(std::move(socket)),
+          timer_(socket_.get_executor()),
+          handler_(handler),
+          recorder_(recorder),
+          reporter_(reporter) {
         error_code ec;
         auto remote = socket_.remote_endpoint(ec);
         if (!ec) request_.peer = remote.address().to_string() + ":" + std::to_string(remote.port());
@@ -128,6 +133,13 @@ private:
 
     void Carry(const ReplyPlan& plan) {
         plan_ = plan;
+        if (reporter_) {
+            try {
+                reporter_(request_, plan_);
+            } catch (const std::exception&) {
+                // A lost report line is no reason to drop the connection.
+            }
+        }
         switch (plan_.action) {
             case ReplyPlan::kClose:
                 Close();
@@ -257,6 +269,7 @@ private:
     asio::steady_timer timer_;
     HttpServer::Handler handler_;
     HttpServer::Recorder recorder_;
+    HttpServer::Reporter reporter_;
     char chunk_[16 * 1024];
     std::string data_;
     std::size_t headLength_ = 0;
@@ -273,8 +286,12 @@ private:
 
 }  // namespace
 
-HttpServer::HttpServer(asio::io_context& io, unsigned short port, Handler handler, Recorder recorder)
-    : acceptor_(io), retry_(io), handler_(std::move(handler)), recorder_(std::move(recorder)) {
+HttpServer::HttpServer(asio::io_context& io, unsigned short port, Handler handler, Recorder recorder, Reporter reporter)
+    : acceptor_(io),
+      retry_(io),
+      handler_(std::move(handler)),
+      recorder_(std::move(recorder)),
+      reporter_(std::move(reporter)) {
     asio::ip::tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));
@@ -289,7 +306,7 @@ void HttpServer::Accept() {
     acceptor_.async_accept([this](const error_code& ec, asio::ip::tcp::socket socket) {
         if (!ec) {
             try {
-                std::make_shared<Connection>(std::move(socket), handler_, recorder_)->Start();
+                std::make_shared<Connection>(std::move(socket), handler_, recorder_, reporter_)->Start();
             } catch (const std::exception&) {
                 // Out of resources for this one connection; keep accepting.
             }
