@@ -86,10 +86,11 @@ TEST(StandInCommandLine, VerbosePrintsEachRequestLineWithItsReplyStatus) {
         EXPECT_EQ(plain::Parse(plain::Exchange(port, "NONSENSE\r\n\r\n")).status, 400);
     }  // the server ends and its output is complete
     err.Restore();
-    EXPECT_EQ(err.Text(),
-              "GET /api/v1/printers HTTP/1.1 -> 200\n"
-              "GET /api/v1/printers/NOSUCH/media?format=xml&type=media HTTP/1.1 -> 404\n"
-              "NONSENSE -> 400\n");
+    EXPECT_EQ(err.Text(), "orl_mediaserver: data " + orltest::SampleDataDir() +
+                              "\n"
+                              "GET /api/v1/printers HTTP/1.1 -> 200\n"
+                              "GET /api/v1/printers/NOSUCH/media?format=xml&type=media HTTP/1.1 -> 404\n"
+                              "NONSENSE -> 400\n");
 }
 
 }  // namespace

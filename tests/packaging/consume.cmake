@@ -8,6 +8,9 @@
 #   SOURCE    the ORL_MDL checkout (subdir)
 #   EXAMPLE   the README's C example, built too
 #   CC, CXX   the compilers; GENERATOR the CMake generator
+#   SERVER    optional: the installed stand-in server; the README's example
+#             then runs against it (and its installed sample data) inside a
+#             private network namespace made by NETNS_RUN
 cmake_minimum_required(VERSION 3.16)
 set(_consumer ${CMAKE_CURRENT_LIST_DIR}/consumer)
 
@@ -45,4 +48,22 @@ run(${WORK}/c_consumer)
 run(${WORK}/cpp_consumer)
 if(NOT EXISTS ${WORK}/first_value)
   message(FATAL_ERROR "the README's example was not built")
+endif()
+if(SERVER)
+  execute_process(COMMAND ${NETNS_RUN} sh -c [=[
+      "$1" --verbose >"$3/server.out" 2>"$3/server.err" &
+      tries=0
+      until grep -q '^READY' "$3/server.out"; do
+        tries=$((tries + 1)); [ "$tries" -le 100 ] || { kill $!; exit 1; }; sleep 0.1
+      done
+      "$2"; status=$?; kill $!; exit $status]=] first_value ${SERVER} ${WORK}/first_value ${WORK}
+    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+  if(NOT _rc EQUAL 0 OR NOT _out STREQUAL "bank 1: Glossy Vinyl\n")
+    message(FATAL_ERROR "the README's example against the installed stand-in: ${_rc}\n${_out}${_err}")
+  endif()
+  file(STRINGS ${WORK}/server.err _data REGEX "^orl_mediaserver: data ")
+  get_filename_component(_bin ${SERVER} DIRECTORY)
+  if(NOT _data MATCHES "^orl_mediaserver: data ${_bin}/")
+    message(FATAL_ERROR "the installed stand-in does not serve its installed sample data: ${_data}")
+  endif()
 endif()

@@ -49,8 +49,8 @@ const char kUsage[] =
     "Serves the media settings of the printers in DIR (default: the sample data) to the\n"
     "library over HTTP on 127.0.0.1 and answers its discovery requests by multicast, so run\n"
     "it inside a private network namespace (scripts/netns-run).  When ready it prints\n"
-    "\"READY http=<port> control=<port>\" on stdout; --verbose prints each request line and\n"
-    "its reply status on stderr.  Ports 0 (the default for HTTP and control) take free ports.\n"
+    "\"READY http=<port> control=<port>\" on stdout; --verbose prints the data folder, then\n"
+    "each request line and its reply status, on stderr.  Ports 0 (the default for HTTP and control) take free ports.\n"
     "The access token expected in X-KorvanSetupAgent-Token is $ORL_MDL_TOKEN (empty when unset).\n";
 
 // The installed sample data when the program runs from an installation, else
@@ -195,6 +195,7 @@ int Serve(const Options& o) {
     ms::ControlApi control(io, store, state, notifier);
     ms::HttpServer::Reporter report;
     if (o.verbose) {
+        std::cerr << "orl_mediaserver: data " << o.dataDir << std::endl;
         report = [](const ms::HttpRequest& r, const ms::ReplyPlan& plan) {
             std::cerr << RequestLine(r) << " -> " << ReplyStatus(plan) << std::endl;
         };
