@@ -3,6 +3,7 @@
 # above it still link.
 function(orl_folder_library name dir)
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  list(REMOVE_ITEM _srcs ${ORL_LEFT_OUT_SOURCES})
   if(_srcs)
     add_library(${name} STATIC ${_srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
@@ -30,8 +31,9 @@ function(orl_test_executable name dir)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest Threads::Threads)
   set_target_properties(${name} PROPERTIES
-    CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/netns-run)
+    CROSSCOMPILING_EMULATOR "${ORL_TEST_EMULATOR}")
   gtest_discover_tests(${name}
+    DISCOVERY_MODE ${ORL_GTEST_DISCOVERY_MODE}
     TEST_PREFIX "${dir}."
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300

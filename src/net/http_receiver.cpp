@@ -9,6 +9,7 @@
 
 #include "net/close_on_exec.h"
 #include "net/http_request_text.h"
+#include "platform/file_path.h"
 
 using boost::asio::ip::tcp;
 
@@ -53,11 +54,10 @@ int HttpReceiver::PostFile(const std::string& host, int port, const boost::files
                            const std::map<std::string, std::string>& fields, std::ostream& headers,
                            std::ostream& body) {
     // Client paths may use "\" as separator; the file is named and opened
-    // through the form with "/".
-    std::string generic = file.string();
-    std::replace(generic.begin(), generic.end(), '\\', '/');
-    const boost::filesystem::path path(generic);
-    const std::string fileName = path.filename().string();
+    // through the form with "/", in the file functions' code page.
+    const std::string generic = platform::FileOpenText(file);
+    const boost::filesystem::path path(platform::PathFromUtf8(platform::PathToUtf8(file)));
+    const std::string fileName = platform::FileOpenText(path.filename());
 
     // Only a regular file is read: a directory cannot be, and a FIFO or a
     // device would block the open or never end.

@@ -1,33 +1,29 @@
 #include "net/udp_sender.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <exception>
 #include <vector>
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/placeholders.hpp>
-#include <boost/asio/socket_base.hpp>
 #include <boost/bind/bind.hpp>
 
 #include "net/close_on_exec.h"
 #include "net/udp_constants.h"
+#include "platform/socket_options.h"
 
 namespace {
 
-// A plain 4-byte integer socket option at any level.
-template <int Level, int Name>
+// A plain 4-byte integer socket option.
 class IntOption {
 public:
-    explicit IntOption(int value) : value_(value) {}
+    IntOption(platform::SocketOptionId id, int value) : id_(id), value_(value) {}
     template <typename Protocol>
     int level(const Protocol&) const {
-        return Level;
+        return id_.level;
     }
     template <typename Protocol>
     int name(const Protocol&) const {
-        return Name;
+        return id_.name;
     }
     template <typename Protocol>
     const int* data(const Protocol&) const {
@@ -39,8 +35,15 @@ public:
     }
 
 private:
+    platform::SocketOptionId id_;
     int value_;
 };
+
+// The reply is received into one byte more than a reply may hold: a datagram
+// that fills it was too long, whether the system reports the cut (Linux
+// only with MSG_TRUNC) or reports the cut datagram as a success (Winsock
+// through Boost.Asio's completion ports).
+constexpr std::size_t kReceiveBufferSize = kDatagramBufferSize + 1;
 
 }  // namespace
 
@@ -79,16 +82,16 @@ std::size_t UDPSender::SendAndReceive(const std::string& request, std::ostream& 
         deadline_.expires_at(boost::posix_time::pos_infin);
         CheckDeadline();
 
-        std::vector<char> buffer(kDatagramBufferSize, 0);
+        std::vector<char> buffer(kReceiveBufferSize, 0);
 
         socket_.open(boost::asio::ip::udp::v4());
         net_detail::SetCloseOnExec(socket_.native_handle());
 
         // Failures to set these are ignored: the exchange may still work.
-        socket_.set_option(IntOption<SOL_SOCKET, SO_BROADCAST>(1), ignored);
-        socket_.set_option(IntOption<IPPROTO_IP, IP_MULTICAST_LOOP>(1), ignored);
-        socket_.set_option(IntOption<SOL_SOCKET, SO_REUSEADDR>(1), ignored);
-        socket_.set_option(IntOption<IPPROTO_IP, IP_PKTINFO>(1), ignored);
+        socket_.set_option(IntOption(platform::kBroadcastOption, 1), ignored);
+        socket_.set_option(IntOption(platform::kMulticastLoopOption, 1), ignored);
+        socket_.set_option(IntOption(platform::kReuseAddressOption, 1), ignored);
+        socket_.set_option(IntOption(platform::kPacketInfoOption, 1), ignored);
 
         boost::system::error_code ec;
         const boost::asio::ip::udp::endpoint destination(group, kDiscoveryPort);
@@ -135,10 +138,7 @@ std::size_t UDPSender::Receive(const boost::asio::mutable_buffer& buffer, boost:
     ec = boost::asio::error::would_block;
     std::size_t length = 0;
 
-    // MSG_TRUNC makes the receive report a datagram's full length even when
-    // the buffer holds only its start, so that an oversized reply is seen
-    // as the error it is instead of being cut silently.
-    socket_.async_receive_from(boost::asio::buffer(buffer), sender, MSG_TRUNC,
+    socket_.async_receive_from(boost::asio::buffer(buffer), sender,
                                boost::bind(&UDPSender::HandleReceive, boost::asio::placeholders::error,
                                            boost::asio::placeholders::bytes_transferred, &ec, &length));
 
@@ -151,7 +151,7 @@ std::size_t UDPSender::Receive(const boost::asio::mutable_buffer& buffer, boost:
         }
     } while (ec == boost::asio::error::would_block);
 
-    if (!ec && length > boost::asio::buffer_size(buffer)) {
+    if (!ec && length > kDatagramBufferSize) {
         ec = boost::asio::error::message_size;
         length = 0;
     }

@@ -1,14 +1,8 @@
 #include "printer/path_status.h"
 
-#include <cerrno>
+#include "platform/file_path.h"
 
 namespace printer {
-
-namespace {
-
-bool MeansMissing(int error) { return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == EINVAL; }
-
-}  // namespace
 
 PathState CheckPathStatus(const boost::filesystem::path& path, boost::filesystem::file_status& status,
                           boost::system::error_code& error) {
@@ -16,7 +10,16 @@ PathState CheckPathStatus(const boost::filesystem::path& path, boost::filesystem
     status = boost::filesystem::status(path, error);
     if (status.type() == boost::filesystem::file_not_found) return PathState::kMissing;
     if (!error) return PathState::kExists;
-    return MeansMissing(error.value()) ? PathState::kMissing : PathState::kRefused;
+    switch (platform::ClassifyPathError(error)) {
+        case platform::PathError::kMissing:
+            return PathState::kMissing;
+        case platform::PathError::kExists:
+            status = boost::filesystem::file_status(boost::filesystem::type_unknown);
+            return PathState::kExists;
+        case platform::PathError::kRefused:
+            break;
+    }
+    return PathState::kRefused;
 }
 
 }  // namespace printer

@@ -5,6 +5,7 @@
 #include <boost/thread/once.hpp>
 
 #include "net/udp_receiver.h"
+#include "platform/platform.h"
 #include "printer/notification_delivery.h"
 #include "printer/pseudo_printer.h"
 #include "util/logger.h"
@@ -140,6 +141,7 @@ boost::shared_ptr<PseudoPrinter> GetPrinterByHandle(int handle) {
 }
 
 void OnceInit() {
+    platform::PinLibraryModule();
     logger::InitLogger();
     ORL_LOG("OnceInit", "Vorn-API for win ver 1.2.0.94");
     UDPReceiver::Callback callback(&OnNotification);

@@ -16,6 +16,7 @@
 
 #include "net/http_receiver.h"
 #include "net/rest_api.h"
+#include "platform/file_path.h"
 #include "printer/path_status.h"
 #include "printer/pseudo_printer.h"
 #include "util/text_convert.h"
@@ -24,14 +25,10 @@ namespace {
 
 const int kHttpOk = 200;
 
-// The client's path as a file-system path: its UTF-8 form, with "\" read as
-// a separator, as the upload reads it.
+// The client's path (UTF-8, else the file functions' code page) as a
+// file-system path, "\" read as a separator, as the upload reads it.
 boost::filesystem::path ClientPath(const char* path) {
-    std::string text = util::WideToUtf8(util::Utf8ToWide(path));
-    for (char& c : text) {
-        if (c == '\\') c = '/';
-    }
-    return boost::filesystem::path(text);
+    return platform::PathFromUtf8(util::WideToUtf8(util::Utf8ToWide(path)));
 }
 
 // The parse id of an upload reply body: the number "id" of a JSON object,

@@ -1,8 +1,7 @@
 // ICC profile download into folders: one profile by bank, PMI and profile
 // type, or every profile of every bank of the media list, one subfolder per
-// bank.  Paths are boost::filesystem::path values in their narrow UTF-8 form,
-// never built from a wide string.
-#include <algorithm>
+// bank.  Paths are made from the client's text by the platform layer; files
+// are opened through platform::FileOpenText.
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -16,6 +15,7 @@
 #include "media/media_data.h"
 #include "net/http_receiver.h"
 #include "net/rest_api.h"
+#include "platform/file_path.h"
 #include "platform/platform.h"
 #include "printer/path_status.h"
 #include "printer/pseudo_printer.h"
@@ -28,14 +28,10 @@ namespace {
 // The profile types requested for every bank and PMI by the write-all call.
 const int kIccProfileTypes[] = {0, 1};
 
-// The client's folder text (UTF-8) as a path.  "\" is read as a separator, as
-// on Windows, so that the status check, the folder creation and the open of
-// the file all see the same folders.
-fs::path FolderPath(const std::wstring& folder) {
-    std::string text = util::WideToUtf8(folder);
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return fs::path(text);
-}
+// The client's folder text as a path.  "\" is read as a separator, as on
+// Windows, so that the status check, the folder creation and the open of the
+// file all see the same folders.
+fs::path FolderPath(const std::wstring& folder) { return platform::PathFromUtf8(util::WideToUtf8(folder)); }
 
 // True when the folder exists as something other than a directory (links
 // followed).  A missing path is fine, and so is a name the file system cannot
@@ -127,8 +123,8 @@ int WriteProfile(const PseudoPrinter& printer, int bank, int pmi, int iccProfile
     if (created != kPrnNoError) return created;
 
     if (name.empty() || name == "." || name == ".." || !IsPortableFileName(name)) return kPrnErrorFileAccess;
-    const fs::path file = folder / name;
-    std::ofstream out(file.string().c_str(), std::ios::out | std::ios::binary | std::ios::trunc);
+    const fs::path file = folder / platform::PathFromFileName(name);
+    std::ofstream out(platform::FileOpenText(file).c_str(), std::ios::out | std::ios::binary | std::ios::trunc);
     if (!out.is_open()) return kPrnErrorFileAccess;
     const std::string bytes = body.str();
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

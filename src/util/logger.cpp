@@ -6,6 +6,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/thread/once.hpp>
 
+#include "platform/file_path.h"
 #include "platform/platform.h"
 #include "util/date_time.h"
 
@@ -42,8 +43,7 @@ void AppendWithCrLf(std::string& line, const std::string& text) {
 
 Logger::Logger() {
     boost::mutex::scoped_lock lock(mutex_);
-    // Paths are kept in their UTF-8 file-system form; open it as it is.
-    stream_.open(MakeLogFilePath().string(), std::ios::out | std::ios::app | std::ios::binary);
+    stream_.open(platform::FileOpenText(MakeLogFilePath()), std::ios::out | std::ios::app | std::ios::binary);
 }
 
 Logger::~Logger() { Close(); }
@@ -94,9 +94,7 @@ logger::Logger* GetLogger() { return gLogger.load(std::memory_order_acquire); }
 
 bool IsLogEnabled() { return GetLogger() != nullptr; }
 
-// Paths are held in their narrow (UTF-8) file-system form: a path built from a
-// std::string is never converted through a locale.
-boost::filesystem::path GetSystemRootPath() { return boost::filesystem::path(platform::SystemDriveRoot()); }
+boost::filesystem::path GetSystemRootPath() { return platform::PathFromUtf8(platform::SystemDriveRoot()); }
 
 boost::filesystem::path GetLogFolderName() { return boost::filesystem::path("Korvan/vorn-api-log"); }
 

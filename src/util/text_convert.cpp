@@ -2,12 +2,26 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 #include "platform/platform.h"
 
 namespace util {
 
 namespace {
+
+// Wide strings are UTF-16 where wchar_t has 16 bits (Windows), else UTF-32.
+constexpr bool kUtf16 = sizeof(wchar_t) == 2;
+
+void AppendCodePoint(std::wstring& out, char32_t cp) {
+    if (kUtf16 && cp >= 0x10000) {
+        cp -= 0x10000;
+        out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+        out.push_back(static_cast<wchar_t>(cp));
+    }
+}
 
 // Decodes well-formed UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF).  When out is given, the code points are appended to it.
@@ -39,7 +53,7 @@ bool DecodeUtf8(const unsigned char* p, std::size_t n, std::wstring* out) {
             cp = (cp << 6) | (c & 0x3F);
         }
         if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        if (out) out->push_back(static_cast<wchar_t>(cp));
+        if (out) AppendCodePoint(*out, cp);
         i += extra + 1;
     }
     return true;
@@ -54,8 +68,16 @@ bool IsValidUtf8(const std::string& text) {
 std::string WideToUtf8(const std::wstring& text) {
     std::string out;
     out.reserve(text.size());
-    for (const wchar_t w : text) {
-        char32_t cp = static_cast<char32_t>(w);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // As unsigned: a 16-bit wchar_t is unsigned, a 32-bit one is signed.
+        char32_t cp = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(text[i]));
+        if (kUtf16 && cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size()) {
+            const char32_t low = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(text[i + 1]));
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;  // not a code point
         if (cp < 0x80) {
             out += static_cast<char>(cp);
@@ -90,14 +112,14 @@ std::wstring Utf8ToWide(const char* text) {
     const std::size_t n = std::strlen(text);
     std::wstring wide;
     if (DecodeUtf8(reinterpret_cast<const unsigned char*>(text), n, &wide)) return wide;
-    const std::string codePage = platform::CodePageName();
+    const std::string codePage = platform::FileCodePageName();
     if (platform::DecodeCodePage(codePage, std::string(text, n), wide)) return wide;
     throw std::runtime_error("text is neither UTF-8 nor in code page " + codePage);
 }
 
 std::wstring Utf8ToWideWithFallback(const std::string& text, const std::wstring& replacement) {
     std::wstring wide;
-    if (util::IsValidUtf8(text) && platform::DecodeCodePage("UTF-8", text, wide)) return wide;
+    if (DecodeUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size(), &wide)) return wide;
     wide.clear();
     for (const char c : text) {
         const unsigned char byte = static_cast<unsigned char>(c);

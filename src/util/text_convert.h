@@ -7,8 +7,8 @@ namespace util {
 // text is read in the user's code page; null gives "".
 std::string ToUtf8(const char* text);
 
-// A client's path as a wide string (UTF-32 code points here): read as UTF-8,
-// else wholly in the ANSI code page.  Throws std::runtime_error when neither
+// A client's path as a wide string (UTF-16 on Windows, UTF-32 code points on
+// POSIX): read as UTF-8, else wholly in the file functions' code page.  Throws std::runtime_error when neither
 // decoding works.
 std::wstring Utf8ToWide(const char* text);
 

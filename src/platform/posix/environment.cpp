@@ -18,4 +18,7 @@ std::string SystemDriveRoot() { return EnvOr("ORL_MDL_SYSTEM_DRIVE", "/"); }
 
 std::string CodePageName() { return EnvOr("ORL_MDL_CODEPAGE", "CP1252"); }
 
+// One code page stands for both: no process switches its file functions here.
+std::string FileCodePageName() { return CodePageName(); }
+
 }  // namespace platform

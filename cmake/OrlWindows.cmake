@@ -1,0 +1,48 @@
+# What the Windows build does differently from the Linux one, in one place.
+# ORL_PLATFORM_DIR: the platform folder compiled for this system.
+# ORL_LEFT_OUT_SOURCES: files of the layer folders that this system does not
+# compile there (the DLL entry is compiled into the DLL itself).
+# ORL_TEST_EMULATOR: what runs each test case (a private network namespace on
+# Linux; there, on Windows, a wineserver and prefix of its own as well).
+# ORL_GTEST_DISCOVERY_MODE: under Wine the test list is read when ctest runs,
+# inside the namespace, not at build time.
+# orl_shared_library_platform(target): the DLL's or the .so's own link rules.
+set(ORL_DLL_ENTRY_SOURCE ${PROJECT_SOURCE_DIR}/src/api/dll_main.cpp)
+set(ORL_LEFT_OUT_SOURCES ${ORL_DLL_ENTRY_SOURCE})
+if(WIN32)
+  list(APPEND ORL_LEFT_OUT_SOURCES ${PROJECT_SOURCE_DIR}/src/net/close_on_exec.cpp)
+  # Boost.Asio's sockets; the random source.
+  link_libraries(ws2_32 mswsock bcrypt)
+  # Placeholder POSIX headers until the Win32 platform layer lands.
+  include_directories(BEFORE ${PROJECT_SOURCE_DIR}/src/platform/win/stub_include)
+  set(ORL_PLATFORM_DIR src/platform/win)
+  set(ORL_TEST_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/netns-run ${PROJECT_SOURCE_DIR}/scripts/wine-run)
+  set(ORL_GTEST_DISCOVERY_MODE PRE_TEST)
+  # Winsock 2 is included before any windows.h, and Asio targets Windows 10.
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+else()
+  set(ORL_PLATFORM_DIR src/platform/posix)
+  set(ORL_TEST_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/netns-run)
+  set(ORL_GTEST_DISCOVERY_MODE POST_BUILD)
+endif()
+
+function(orl_shared_library_platform target)
+  if(WIN32)
+    # ORL_MDL64.dll with its import library ORL_MDL64.lib; the export table
+    # holds the dllexport functions of the public header, by plain name.
+    target_sources(${target} PRIVATE ${ORL_DLL_ENTRY_SOURCE})
+    set_target_properties(${target} PROPERTIES
+      PREFIX "" IMPORT_PREFIX "" IMPORT_SUFFIX ".lib"
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  else()
+    set_target_properties(${target} PROPERTIES
+      VERSION ${PROJECT_VERSION} SOVERSION 1
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+      LINK_DEPENDS ${PROJECT_SOURCE_DIR}/src/api/ORL_MDL.map)
+    target_link_options(${target} PRIVATE
+      -Wl,--version-script=${PROJECT_SOURCE_DIR}/src/api/ORL_MDL.map
+      -Wl,--no-undefined -Wl,-z,nodelete)
+  endif()
+endfunction()

@@ -1,0 +1,8 @@
+// The shared object is linked -z nodelete: dlclose never unmaps it.
+#include "platform/platform.h"
+
+namespace platform {
+
+void PinLibraryModule() {}
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+// Pins the DLL that holds this code: FreeLibrary then leaves it mapped until
+// the process ends, so that the listener's threads never run unmapped code.
+// A failure leaves the DLL as a plain load; nothing else depends on the pin.
+#include <windows.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+void PinLibraryModule() {
+    HMODULE self = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                         reinterpret_cast<LPCWSTR>(&PinLibraryModule), &self);
+}
+
+}  // namespace platform
