@@ -6,6 +6,7 @@
 # Linux; there, on Windows, a wineserver and prefix of its own as well).
 # ORL_GTEST_DISCOVERY_MODE: under Wine the test list is read when ctest runs,
 # inside the namespace, not at build time.
+# ORL_UNIT_TESTS_BUILD: whether tests/ builds on this system.
 # orl_shared_library_platform(target): the DLL's or the .so's own link rules.
 set(ORL_DLL_ENTRY_SOURCE ${PROJECT_SOURCE_DIR}/src/api/dll_main.cpp)
 set(ORL_LEFT_OUT_SOURCES ${ORL_DLL_ENTRY_SOURCE})
@@ -16,14 +17,21 @@ if(WIN32)
   # Placeholder POSIX headers until the Win32 platform layer lands.
   include_directories(BEFORE ${PROJECT_SOURCE_DIR}/src/platform/win/stub_include)
   set(ORL_PLATFORM_DIR src/platform/win)
-  set(ORL_TEST_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/netns-run ${PROJECT_SOURCE_DIR}/scripts/wine-run)
+  # The template prefix is made once per build folder, by the first test.
+  set(ORL_TEST_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/netns-run ${PROJECT_SOURCE_DIR}/scripts/wine-run
+    --template ${CMAKE_BINARY_DIR}/wine-template)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ORL_TEST_EMULATOR})
   set(ORL_GTEST_DISCOVERY_MODE PRE_TEST)
+  # The test programs of tests/ build for Windows once their support code
+  # (child processes, environment, sockets) has its Windows form.
+  set(ORL_UNIT_TESTS_BUILD OFF)
   # Winsock 2 is included before any windows.h, and Asio targets Windows 10.
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 else()
   set(ORL_PLATFORM_DIR src/platform/posix)
   set(ORL_TEST_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/netns-run)
   set(ORL_GTEST_DISCOVERY_MODE POST_BUILD)
+  set(ORL_UNIT_TESTS_BUILD ON)
 endif()
 
 function(orl_shared_library_platform target)

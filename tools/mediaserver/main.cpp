@@ -188,7 +188,9 @@ int Serve(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE  // Windows has no SIGPIPE: a write to a closed socket fails there.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::cerr << kUsage;
