@@ -18,12 +18,17 @@ function(orl_folder_library name dir)
 endfunction()
 
 # orl_test_executable(name dir deps...): one GoogleTest program of every .cpp
-# in tests/dir; its main comes from orl_test_support (tests/support/test_main.cpp).  Each test case runs as its own process inside a fresh
+# in tests/dir and in its subfolder for this system (tests/dir/posix or
+# tests/dir/win, named like the platform folder), which holds the tests of
+# behaviour only that system has; its main comes from orl_test_support
+# (tests/support/test_main.cpp).  Each test case runs as its own process inside a fresh
 # private network namespace holding only loopback (scripts/netns-run), so that
 # no datagram leaves the machine and tests on the fixed multicast ports never
 # meet each other.
 function(orl_test_executable name dir)
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  get_filename_component(_system ${ORL_PLATFORM_DIR} NAME)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp
+    ${CMAKE_SOURCE_DIR}/tests/${dir}/${_system}/*.cpp)
   if(NOT _srcs)
     return()
   endif()

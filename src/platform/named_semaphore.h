@@ -4,7 +4,11 @@
 // process holds a semaphore of that name, and a name that goes away when its
 // last holder closes it or dies.
 //
-// Names are UTF-8.  A semaphore "N" is the POSIX named semaphore "/N" (see
+// Names are UTF-8.  On Windows a semaphore is the kernel's named semaphore
+// (CreateSemaphoreW with a null access list, so that every user and service
+// may open it; OpenSemaphoreW): the kernel keeps all of the above.
+//
+// On POSIX a semaphore "N" is the POSIX named semaphore "/N" (see
 // NamedSemaphoreSystemName), mode 0666 whatever the umask.  POSIX semaphores
 // know neither holders nor a maximum count, so each name has a companion
 // file, /dev/shm/.orl-sem.N (mode 0666), with two open-file-description
@@ -46,7 +50,8 @@ enum class SemaphoreResult {
 // One process's handle to a named semaphore; opaque.
 struct NamedSemaphore;
 
-// The POSIX name of the semaphore name: "/" followed by the name.
+// The name the system knows the semaphore by: on POSIX "/" followed by the
+// name, on Windows the name itself.
 std::string NamedSemaphoreSystemName(const std::string& name);
 
 // Creates a semaphore with the given counts (1 <= maximum, initial <=

@@ -2,71 +2,54 @@
 
 #include <gtest/gtest.h>
 
-#include "support/environment.h"
 #include "util/text_convert.h"
 
 namespace {
 
-struct ToUtf8Case {
-    const char* codePage;  // nullptr: the default
-    const char* input;
-    std::string expected;
-};
-
-TEST(ToUtf8, Cases) {
-    const ToUtf8Case cases[] = {
-        {nullptr, nullptr, ""},
-        {nullptr, "", ""},
-        {nullptr, "PRN-Queue 1", "PRN-Queue 1"},
-        {nullptr, "Caf\xE9 A", "Caf\xC3\xA9 A"},                    // CP1252 0xE9 is U+00E9
-        {nullptr, "Caf\xC3\xA9", "Caf\xC3\xA9"},                    // already UTF-8: unchanged
-        {nullptr, "\x80", "\xE2\x82\xAC"},                          // CP1252 euro sign
-        {nullptr, "x\x81y", "x\x81y"},                              // undecodable: unchanged
-        {"CP1251", "\xC4\xE0", "\xD0\x94\xD0\xB0"},                 // another user code page
-        {"NO-SUCH-CODE-PAGE", "Caf\xE9", "Caf\xE9"},                // unknown code page: unchanged
-        {nullptr, "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // a UTF-8 surrogate is not UTF-8
+// Text that is UTF-8 reads the same on every system, whatever the code page.
+TEST(Utf8Text, ComesThroughUnchanged) {
+    const struct {
+        const char* input;
+        std::wstring wide;
+    } cases[] = {
+        {"", L""},
+        {"PRN-Queue 1", L"PRN-Queue 1"},
+        {"/tmp/icc/profile.icc", L"/tmp/icc/profile.icc"},
+        {"Caf\xC3\xA9", L"Caf\u00E9"},
+        {"icc-\xC3\xA4\xE6\x97\xA5", L"icc-\u00E4\u65E5"},
+        {"\xF0\x9F\x98\x80", L"\U0001F600"},  // outside the BMP: a surrogate pair where wchar_t has 16 bits
+        {"\xF0\xA0\xAE\xB7x", L"\U00020BB7x"},
+        {"\xF4\x8F\xBF\xBF", L"\U0010FFFF"},
     };
-    for (const ToUtf8Case& c : cases) {
-        orltest::ScopedEnv codePage("ORL_MDL_CODEPAGE", c.codePage);
-        EXPECT_EQ(util::ToUtf8(c.input), c.expected) << (c.input ? c.input : "(null)");
+    for (const auto& c : cases) {
+        EXPECT_EQ(util::ToUtf8(c.input), c.input);
+        EXPECT_EQ(util::Utf8ToWide(c.input), c.wide) << c.input;
+        EXPECT_EQ(util::WideToUtf8(c.wide), c.input);
+        EXPECT_EQ(util::Utf8ToWideWithFallback(c.input, L"?"), c.wide) << c.input;
     }
 }
 
-struct Utf8ToWideCase {
-    const char* codePage;
-    const char* input;
-    std::wstring expected;
-};
-
-TEST(Utf8ToWide, Cases) {
-    const Utf8ToWideCase cases[] = {
-        {nullptr, "", L""},
-        {nullptr, "/tmp/icc/profile.icc", L"/tmp/icc/profile.icc"},
-        {nullptr, "\xC3\xA9", L"\u00E9"},
-        {nullptr, "\xF0\x9F\x98\x80", L"\U0001F600"},
-        {nullptr, "\xE9", L"\u00E9"},
-        // Not UTF-8 as a whole: the whole text is read in the code page, the
-        // valid UTF-8 pair included.
-        {nullptr, "\xC3\xA9\xE9", L"\u00C3\u00A9\u00E9"},
-        {nullptr, "\xC0\xAF", L"\u00C0\u00AF"},  // an overlong '/' is not UTF-8
-        {"CP1251", "\xC4", L"\u0414"},
+// A surrogate that is not half of a pair is no character: U+FFFD.  Where
+// wchar_t has 32 bits, a pair of surrogate values is two such non-characters.
+TEST(WideToUtf8, SurrogatesOutsideAPair) {
+    const auto w = [](std::initializer_list<unsigned> units) {
+        std::wstring text;
+        for (const unsigned u : units) text.push_back(static_cast<wchar_t>(u));
+        return text;
     };
-    for (const Utf8ToWideCase& c : cases) {
-        orltest::ScopedEnv codePage("ORL_MDL_CODEPAGE", c.codePage);
-        EXPECT_EQ(util::Utf8ToWide(c.input), c.expected) << c.input;
-    }
-}
-
-TEST(Utf8ToWide, ThrowsWhenNeitherDecodingWorks) {
-    orltest::ScopedEnv codePage("ORL_MDL_CODEPAGE", nullptr);
-    EXPECT_THROW(util::Utf8ToWide("bad\x81"), std::runtime_error);
+    const std::string kBad = "\xEF\xBF\xBD";
+    EXPECT_EQ(util::WideToUtf8(w({0xD83D, 'a'})), kBad + "a");
+    EXPECT_EQ(util::WideToUtf8(w({'a', 0xDE00})), "a" + kBad);
+    EXPECT_EQ(util::WideToUtf8(w({0xDE00, 0xD83D})), kBad + kBad);
+    EXPECT_EQ(util::WideToUtf8(w({0xD83D})), kBad);
+    EXPECT_EQ(util::WideToUtf8(w({0xD83D, 0xDE00})), sizeof(wchar_t) == 2 ? "\xF0\x9F\x98\x80" : kBad + kBad);
 }
 
 TEST(WideToUtf8, RoundTripsAndReplacesNonCodePoints) {
     const std::wstring text = L"a\u00E9\u20AC\U0001F600";
     EXPECT_EQ(util::WideToUtf8(text), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
     EXPECT_EQ(util::Utf8ToWide(util::WideToUtf8(text).c_str()), text);
-    const std::wstring bad{static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000)};
+    const std::wstring bad{static_cast<wchar_t>(0xDFFF), static_cast<wchar_t>(0xD800)};
     EXPECT_EQ(util::WideToUtf8(bad), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 

@@ -22,6 +22,7 @@ TEST_P(PlatformEnvironment, FallsBackWhenUnsetOrEmpty) {
     orltest::ScopedEnv codePage("ORL_MDL_CODEPAGE", c.value);
     EXPECT_EQ(platform::SystemDriveRoot(), c.expectedRoot);
     EXPECT_EQ(platform::CodePageName(), c.expectedCodePage);
+    EXPECT_EQ(platform::FileCodePageName(), c.expectedCodePage);  // one code page stands for both here
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlatformEnvironment,
