@@ -14,6 +14,7 @@
 
 #include "ORL_MDL.h"
 #include "support/mediaserver_fixture.h"
+#include "support/test_socket.h"
 
 namespace e2e {
 
@@ -68,19 +69,7 @@ inline std::string MediaTarget(const std::string& serial, const std::string& que
 
 // The number of UDP sockets of this network namespace bound to the
 // notification port 30559 (the listener holds one while it runs).
-inline int NotificationPortSockets() {
-    std::ifstream udp("/proc/self/net/udp");
-    std::string line;
-    std::getline(udp, line);  // heading
-    int count = 0;
-    while (std::getline(udp, line)) {
-        std::istringstream fields(line);
-        std::string slot, local;
-        fields >> slot >> local;
-        if (local.size() >= 5 && local.compare(local.size() - 5, 5, ":775F") == 0) ++count;
-    }
-    return count;
-}
+inline int NotificationPortSockets() { return orltest::BoundUdpSockets(30559); }
 
 // A temporary system drive holding the log folder Korvan/vorn-api-log;
 // removed with the object.

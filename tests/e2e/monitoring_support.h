@@ -2,11 +2,7 @@
 // Helpers of the monitoring tests: a stand-in serving one monitorable printer
 // whose serial is unique to the test process (lock semaphores are visible to
 // the whole machine, so tests running side by side must not share one), and
-// probes of the lock semaphore under its POSIX name.
-#include <fcntl.h>
-#include <semaphore.h>
-#include <unistd.h>
-
+// probes of the lock semaphore.
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -17,12 +13,14 @@
 #include <boost/filesystem.hpp>
 
 #include "e2e/e2e_support.h"
+#include "support/child_process.h"
+#include "support/lock_semaphore.h"
 
 namespace e2e {
 
 class MonitoringServer {
 public:
-    MonitoringServer() : serial_("MON" + std::to_string(::getpid())) {
+    MonitoringServer() : serial_("MON" + std::to_string(orltest::CurrentPid())) {
         dir_ = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("orl-mon-%%%%-%%%%");
         boost::filesystem::create_directories(dir_ / "printers" / serial_);
         std::ofstream((dir_ / "printers.json").string())
@@ -77,13 +75,8 @@ public:
 
     int Open() { return ORL_Open(serial_.c_str(), kOpenTypeSerial); }
 
-    // Whether the printer's lock semaphore exists under its POSIX name.
-    bool SemaphoreExists() const {
-        sem_t* s = ::sem_open(("/Global\\VornAPILock_" + serial_).c_str(), 0);
-        if (s == SEM_FAILED) return false;
-        ::sem_close(s);
-        return true;
-    }
+    // Whether the printer's lock semaphore exists.
+    bool SemaphoreExists() const { return orltest::LockSemaphoreExists(serial_); }
 
 private:
     orltest::MediaServerOptions Options(bool discovery) const {

@@ -1,11 +1,5 @@
 // Opening printers: handles, open types, the printer query and the discovery
 // request.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <string>
 #include <thread>

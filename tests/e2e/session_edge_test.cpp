@@ -1,12 +1,6 @@
 // Sessions seen from outside: whole log files, request heads, discovery
 // replies and their log lines, queue-name opens, language and print-mode
 // selection through the text calls, a slow download beside other calls.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -43,8 +37,7 @@ void Receiver(int, int, const char*, void*) {}
 std::string P(const void* p) { return e2e::PointerText(p); }
 
 std::string LocalStamp(std::time_t t, const char* format) {
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = *std::localtime(&t);  // one thread asks
     char text[32];
     std::strftime(text, sizeof text, format, &tm);
     return text;

@@ -4,8 +4,6 @@
 
 #include <picojson.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 

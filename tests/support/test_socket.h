@@ -46,6 +46,13 @@ long SendBytes(NativeSocket s, const char* data, std::size_t size);
 long ReceiveBytes(NativeSocket s, char* data, std::size_t size);
 // Ends the sending direction (shutdown SHUT_WR / SD_SEND).
 void ShutdownSend(NativeSocket s);
+// Keeps other sockets off the port this socket binds, even those that ask for
+// address reuse (SO_EXCLUSIVEADDRUSE on Windows; on POSIX a socket bound
+// without SO_REUSEADDR already does).
+void UsePortExclusively(NativeSocket s);
+// UDP sockets of this network namespace bound to that local port
+// (/proc/self/net/udp, GetExtendedUdpTable); -1 when unknown.
+int BoundUdpSockets(unsigned short port);
 // A socket bound to 127.0.0.1 on a port the system chooses, listening;
 // throws std::system_error when it cannot.
 NativeSocket ListenLoopback(int backlog, unsigned short& port);

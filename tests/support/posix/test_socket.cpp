@@ -4,6 +4,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <system_error>
 
 #include "support/test_socket.h"
@@ -36,6 +40,25 @@ long SendBytes(NativeSocket s, const char* data, std::size_t size) { return ::se
 long ReceiveBytes(NativeSocket s, char* data, std::size_t size) { return ::recv(s, data, size, 0); }
 
 void ShutdownSend(NativeSocket s) { ::shutdown(s, SHUT_WR); }
+
+void UsePortExclusively(NativeSocket) {}
+
+int BoundUdpSockets(unsigned short port) {
+    std::ifstream udp("/proc/self/net/udp");
+    if (!udp) return -1;
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, ":%04X", port);
+    std::string line;
+    std::getline(udp, line);  // heading
+    int count = 0;
+    while (std::getline(udp, line)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        fields >> slot >> local;
+        if (local.size() >= 5 && local.compare(local.size() - 5, 5, suffix) == 0) ++count;
+    }
+    return count;
+}
 
 SocketWakeup::SocketWakeup() {
     readable_ = writable_ = ::eventfd(0, EFD_CLOEXEC);

@@ -1,4 +1,7 @@
 #include <system_error>
+#include <vector>
+
+#include <iphlpapi.h>
 
 #include "support/test_socket.h"
 
@@ -53,6 +56,24 @@ long SendBytes(NativeSocket s, const char* data, std::size_t size) {
 long ReceiveBytes(NativeSocket s, char* data, std::size_t size) { return ::recv(s, data, static_cast<int>(size), 0); }
 
 void ShutdownSend(NativeSocket s) { ::shutdown(s, SD_SEND); }
+
+void UsePortExclusively(NativeSocket s) {
+    const BOOL on = TRUE;
+    ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on);
+}
+
+int BoundUdpSockets(unsigned short port) {
+    ULONG size = 0;
+    if (::GetExtendedUdpTable(nullptr, &size, FALSE, AF_INET, UDP_TABLE_BASIC, 0) != ERROR_INSUFFICIENT_BUFFER)
+        return -1;
+    std::vector<char> buffer(size);
+    auto* table = reinterpret_cast<MIB_UDPTABLE*>(buffer.data());
+    if (::GetExtendedUdpTable(table, &size, FALSE, AF_INET, UDP_TABLE_BASIC, 0) != NO_ERROR) return -1;
+    int count = 0;
+    for (DWORD i = 0; i < table->dwNumEntries; ++i)
+        if (ntohs(static_cast<u_short>(table->table[i].dwLocalPort)) == port) ++count;
+    return count;
+}
 
 SocketWakeup::SocketWakeup() {
     unsigned short port = 0;
