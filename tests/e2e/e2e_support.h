@@ -14,6 +14,7 @@
 
 #include "ORL_MDL.h"
 #include "support/mediaserver_fixture.h"
+#include "support/system_drive.h"
 #include "support/test_socket.h"
 
 namespace e2e {
@@ -71,17 +72,17 @@ inline std::string MediaTarget(const std::string& serial, const std::string& que
 // notification port 30559 (the listener holds one while it runs).
 inline int NotificationPortSockets() { return orltest::BoundUdpSockets(30559); }
 
-// A temporary system drive holding the log folder Korvan/vorn-api-log;
+// The system drive of the test (orltest::MakeTestDrive) with the log folder
+// Korvan/vorn-api-log made on it; the folder (and a temporary drive) is
 // removed with the object.
 class LogDrive {
 public:
-    LogDrive() {
-        root_ = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("orl-e2e-%%%%-%%%%");
+    LogDrive() : drive_(orltest::MakeTestDrive()), root_(drive_.root) {
         boost::filesystem::create_directories(root_ / "Korvan" / "vorn-api-log");
     }
     ~LogDrive() {
         boost::system::error_code ec;
-        boost::filesystem::remove_all(root_, ec);
+        boost::filesystem::remove_all(drive_.temporary ? root_ : root_ / "Korvan", ec);
     }
     std::string Root() const { return root_.string(); }
 
@@ -125,6 +126,7 @@ public:
     }
 
 private:
+    orltest::TestDrive drive_;
     boost::filesystem::path root_;
 };
 

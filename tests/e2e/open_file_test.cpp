@@ -23,8 +23,6 @@ using OpenFile = e2e::OpenFileTest;
 
 TEST_F(OpenFile, RefusedPathsSendNothing) {
     EXPECT_EQ(ORL_OpenFile(nullptr), kPrnErrorBadParam);
-    // Neither UTF-8 nor text of the ANSI code page (0x81 is undefined in CP1252).
-    EXPECT_EQ(ORL_OpenFile((dir_.Path("p") + "\x81.orlpkg").c_str()), kPrnErrorUnexpected);
     EXPECT_TRUE(server_.DiscoveryLog().empty());
     EXPECT_TRUE(server_.RequestLog().empty());
 }

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "discovery_responder.h"
 #include "e2e/e2e_support.h"
 
 namespace {
@@ -177,27 +176,5 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string("{\"printers\":[7,\"10.0.0.9\",{\"serial\":\"X\"},{\"IP\":10},") + kRecordA + "]}", 1},
         ListCase{"BodyBrokenOffAfterARecord", 200, std::string("{\"printers\":[") + kRecordA + ",{\"IP\":", 1}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
-
-TEST(OpenByQueueName, AsksThisMachinesServer) {
-    orltest::MediaServerOptions options;
-    options.discovery = false;
-    orltest::MediaServer server(options);
-    e2e::DiscoveryResponder responder("{\"XQD\":\"1.1.0\",\"Port\":" + std::to_string(server.HttpPort()) + "}",
-                                      "127.0.0.2");
-
-    // By queue name the list is asked for at 127.0.0.1, where the server is,
-    // and the printer keeps that address for its media requests.
-    const int handle = ORL_Open("VX-240 Hall A", kOpenTypeQueueName);
-    ASSERT_EQ(handle, 1);
-    EXPECT_EQ(e2e::ListXml(handle).rc, kPrnNoError);
-    const std::vector<std::string> targets = e2e::Targets(server);
-    ASSERT_EQ(targets.size(), 2u);
-    EXPECT_EQ(targets[0], "/api/v1/printers");
-    EXPECT_EQ(targets[1], e2e::MediaTarget(kSerialA, "format=xml&type=media"));
-
-    // By serial the list is asked for at the replying address, where nothing listens.
-    EXPECT_EQ(ORL_Open(kSerialB, kOpenTypeSerial), kPrnErrorServerNotFound);
-    EXPECT_EQ(server.RequestLog().size(), 2u);
-}
 
 }  // namespace

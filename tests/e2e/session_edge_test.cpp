@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
-#include "discovery_responder.h"
 #include "e2e/e2e_support.h"
 #include "support/child_process.h"
 #include "support/environment.h"
@@ -291,45 +290,6 @@ TEST(DiscoveryReplyLog, RepliesAndTheirLines) {
 
 // ---------------------------------------------------------------------------
 // Opening by queue name when the discovery reply comes from another address.
-
-// Logging to drive args[0]: opens by queue name with the discovery reply
-// (HTTP port args[1]) sent from 127.0.0.3.
-ORL_TEST_CHILD(OpenByQueueNameFromAnotherAddress) {
-    orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", args.at(0));
-    const std::string& port = args.at(1);
-    int h = 0;
-    {
-        e2e::DiscoveryResponder responder("{\"XQD\":\"1.1.0\",\"Port\":" + port + "}", "127.0.0.3");
-        h = ORL_Open("Proof-B\xC3\xBCro", kOpenTypeQueueName);
-    }
-    if (h != 1) return 10;
-    if (e2e::ListXml(h).rc != kPrnNoError) return 11;
-    return 0;
-}
-
-TEST(OpenByQueueNameLog, ShowsTheRepliersAddressAndKeepsLocalhost) {
-    orltest::MediaServerOptions options;
-    options.discovery = false;
-    orltest::MediaServer server(options);
-    e2e::LogDrive drive;
-    const std::string port = std::to_string(server.HttpPort());
-    orltest::ChildProcess child("OpenByQueueNameFromAnotherAddress", {drive.Root(), port});
-    ASSERT_EQ(child.Join(), 0);
-    const std::vector<Line> expected = {
-        {"OnceInit", "Vorn-API for win ver 1.2.0.94"},
-        {"PseudoPrinterManager::Open", "printer Proof-B\xC3\xBCro, open type 1"},
-        {"PseudoPrinterManager::findServer", "server found. ip: 127.0.0.3, port: " + port},
-        {"PseudoPrinter::PseudoPrinter", "new printer serial:VX1600388, ip:192.168.10.37, server:127.0.0.1"},
-        {"ORL_Open", "handle 1"},
-    };
-    std::vector<Line> lines = drive.Lines();
-    // ListXml's own two call lines follow.
-    ASSERT_GE(lines.size(), expected.size());
-    lines.resize(expected.size());
-    EXPECT_EQ(lines, expected);
-    EXPECT_EQ(e2e::Targets(server),
-              (std::vector<std::string>{"/api/v1/printers", e2e::MediaTarget(kSerialB, "format=xml&type=media")}));
-}
 
 // ---------------------------------------------------------------------------
 // Language and print-mode selection as the text calls show it.

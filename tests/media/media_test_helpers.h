@@ -10,6 +10,7 @@
 
 #include "media/xml_data.h"
 #include "support/environment.h"
+#include "support/system_drive.h"
 #include "util/logger.h"
 
 namespace media_test {
@@ -21,14 +22,12 @@ inline std::unique_ptr<XmlData> LoadXml(const std::string& text) {
     return doc;
 }
 
-// Points the system drive at a fresh temporary folder holding the log folder
+// Makes the log folder on the test's system drive (orltest::MakeTestDrive)
 // and starts the logger.  Every test case runs in its own process, so the
 // once-per-process logger decision is fresh for each.
 class LogCapture {
 public:
-    LogCapture() {
-        root_ =
-            boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("orl-media-log-%%%%-%%%%-%%%%");
+    LogCapture() : drive_(orltest::MakeTestDrive()), root_(drive_.root) {
         folder_ = root_ / "Korvan" / "vorn-api-log";
         boost::filesystem::create_directories(folder_);
         orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", root_.string());
@@ -36,7 +35,7 @@ public:
     }
     ~LogCapture() {
         boost::system::error_code ec;
-        boost::filesystem::remove_all(root_, ec);
+        boost::filesystem::remove_all(drive_.temporary ? root_ : root_ / "Korvan", ec);
     }
     bool Active() const { return logger::GetLogger() != nullptr; }
 
@@ -63,6 +62,7 @@ public:
     }
 
 private:
+    orltest::TestDrive drive_;
     boost::filesystem::path root_;
     boost::filesystem::path folder_;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// A temporary system-drive root for logger tests, the files of its log
+// The system drive of a logger test (orltest::MakeTestDrive), the files of its log
 // folder, and child processes (whether a process logs is decided once per
 // process, so every InitLogger case runs in a child of its own).
 #include <cstdio>
@@ -17,21 +17,22 @@
 
 #include "support/child_process.h"
 #include "support/environment.h"
+#include "support/system_drive.h"
 
 namespace fs = boost::filesystem;
 
 class LogRoot : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = (fs::temp_directory_path() / fs::unique_path("orl-log-test-%%%%-%%%%-%%%%")).string();
-        ASSERT_TRUE(fs::create_directory(root_));
+        drive_ = orltest::MakeTestDrive();
+        root_ = drive_.root;
         env_.reset(new orltest::ScopedEnv("ORL_MDL_SYSTEM_DRIVE", root_.c_str()));
     }
     void TearDown() override {
         env_.reset();
         boost::system::error_code ec;
         fs::permissions(Folder(), fs::owner_all, ec);
-        fs::remove_all(root_, ec);
+        fs::remove_all(drive_.temporary ? fs::path(root_) : fs::path(root_) / "Korvan", ec);
     }
 
     fs::path Folder() const { return fs::path(root_) / "Korvan" / "vorn-api-log"; }
@@ -51,6 +52,7 @@ protected:
         return files;
     }
 
+    orltest::TestDrive drive_;
     std::string root_;
     std::unique_ptr<orltest::ScopedEnv> env_;
 };

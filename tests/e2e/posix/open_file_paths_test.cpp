@@ -19,6 +19,14 @@ using namespace e2e;
 namespace fs = boost::filesystem;
 using OpenFile = e2e::OpenFileTest;
 
+// Neither UTF-8 nor text of the Linux build's CP1252 tables, where 0x81 is
+// undefined (Windows' own CP1252 maps it to U+0081).
+TEST_F(OpenFile, PathInNoEncodingIsRefused) {
+    EXPECT_EQ(ORL_OpenFile((dir_.Path("p") + "\x81.orlpkg").c_str()), kPrnErrorUnexpected);
+    EXPECT_TRUE(server_.DiscoveryLog().empty());
+    EXPECT_TRUE(server_.RequestLog().empty());
+}
+
 TEST_F(OpenFile, DanglingLinkIsMissing) {
     ASSERT_EQ(::symlink(dir_.Path("gone").c_str(), dir_.Path("dangling").c_str()), 0);
     EXPECT_EQ(ORL_OpenFile(dir_.Path("dangling").c_str()), kPrnErrorFileNotFound);

@@ -6,9 +6,11 @@
 
 namespace orltest {
 
+// A Windows process always holds handles: a count of 0 (what Wine 8 reports)
+// means the count is not known.
 int OpenHandleCount() {
     DWORD count = 0;
-    return ::GetProcessHandleCount(::GetCurrentProcess(), &count) ? static_cast<int>(count) : -1;
+    return ::GetProcessHandleCount(::GetCurrentProcess(), &count) && count > 0 ? static_cast<int>(count) : -1;
 }
 
 int ThreadCount() {
