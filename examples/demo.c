@@ -1,14 +1,21 @@
 /*
  * demo: opens a printer through libORL_MDL64 and prints its media list, the
- * media of every bank in one language, and the mechanical settings of one
- * bank.
+ * media of every bank in one language, and the mechanical settings of the
+ * first bank; on request also writes its ICC profiles, waits for a
+ * media-change notification and opens a media package file.
  *
- *   demo [--lang LANG] [KEY [OPEN_TYPE]]
+ *   demo [--lang LANG] [--icc FOLDER] [--notify SECONDS] [--package FILE]
+ *        [KEY [OPEN_TYPE]]
  *
  * KEY is the printer's IP address, queue name or serial as OPEN_TYPE says
  * (0 IP address, 1 queue name, 2 serial); the default is the serial
  * VX2400117 with open type 2.  LANG is a language code such as "en", "de" or
- * "ja" (default "en"); "" asks for the plain values.
+ * "ja" (default "en"); "" asks for the plain values.  --icc writes every ICC
+ * profile of the printer below FOLDER and lists the files; --notify waits up
+ * to SECONDS for one notification and prints it; --package opens FILE with
+ * ORL_OpenFile after the printer is closed and prints its media list.  The
+ * exit status is 0 when every step asked for succeeded, 1 when one failed, 2
+ * for a wrong argument.
  */
 #include <stdio.h>
 #include <stdlib.h>

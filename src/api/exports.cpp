@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include <boost/shared_ptr.hpp>
 
@@ -25,30 +26,28 @@ const char* TextOrNull(const char* text) { return text ? text : "(null)"; }
 const void* Ptr(const void* p) { return p; }
 const void* Ptr(ReceiverFunc f) { return reinterpret_cast<const void*>(f); }
 
-// The one exception guard of every export: runs body, turning an allocation
-// failure into -1 and any other exception into -9999.  onFailure (when given)
-// runs for those two results, before the guard returns them.
+// The exception rule of every export: body's result, or -1 for an
+// allocation failure and -9999 for any other exception.
 template <class Body>
-int Guarded(Body body, void (*onFailure)(int code, void* arg) = nullptr, void* arg = nullptr) {
-    int code;
+int Guard(Body body) {
     try {
         return body();
     } catch (const std::bad_alloc&) {
-        code = kPrnErrorNoMemory;
+        return kPrnErrorNoMemory;
     } catch (...) {
-        code = kPrnErrorUnexpected;
+        return kPrnErrorUnexpected;
     }
-    if (onFailure) {
-        try {
-            onFailure(code, arg);
-        } catch (...) {
-        }
-    }
-    return code;
 }
 
-// Exit line after an exception; a failure to log is dropped.
-void LogResultQuietly(int code, void* function) { ORL_LOG(static_cast<const char*>(function), "result: %d", code); }
+// Runs body and drops any exception: for log lines written where a failure
+// must not change the result.
+template <class Body>
+void Quietly(Body body) {
+    try {
+        body();
+    } catch (...) {
+    }
+}
 
 // The text-buffer convention applied to a finished operation.
 struct TextBuffer {
@@ -81,120 +80,116 @@ struct TextBuffer {
     }
 };
 
-struct TextFailure {
-    TextBuffer* text;
-    const char* function;
-};
-
-void OnTextFailure(int code, void* arg) {
-    TextFailure* f = static_cast<TextFailure*>(arg);
-    if (f->text->size) f->text->Fail();
-    ORL_LOG(f->function, "result: %d", code);
+// The steps shared by every function that takes a handle: entry line; the
+// pointer check (paramsOk false: "error: bad param" and -2 at once, with no
+// exit line); lookup; the operation, or notFound when no open printer has the
+// handle; exit line.  An exception anywhere, the entry line included, ends
+// the call with -1 or -9999: onException runs, then the exit line is written.
+template <class Entry, class Operation, class NotFound, class OnException>
+int HandleCall(const char* function, int handle, bool paramsOk, Entry entry, Operation op, NotFound notFound,
+               OnException onException) {
+    bool ended = false;
+    const int code = Guard([&]() -> int {
+        entry();
+        if (!paramsOk) {
+            ORL_LOG(function, "error: bad param");
+            ended = true;
+            return kPrnErrorBadParam;
+        }
+        PrinterPtr printer = printer::GetPrinterByHandle(handle);
+        const int result = printer ? op(*printer) : notFound();
+        ORL_LOG(function, "result: %d", result);
+        ended = true;
+        return result;
+    });
+    if (!ended) {
+        Quietly(onException);
+        Quietly([&] { ORL_LOG(function, "result: %d", code); });
+    }
+    return code;
 }
 
-// The whole frame of a text function: entry line, size check, lookup, the
-// operation and the buffer convention.  An exception anywhere in it, the
-// entry line included, leaves *size = 0 and an empty buf.
+// The frame of a text function: HandleCall with the size check and the
+// text-buffer convention applied to the operation's StringResult.  A failure
+// of any kind leaves *size = 0 and an empty buf.
 template <class Entry, class Operation>
 int TextFrame(const char* function, int handle, int* size, char* buf, Entry entry, Operation op) {
     // A size query (buf NULL) does not read the incoming *size.
     TextBuffer text{size, buf, (size && buf) ? *size : 0};
-    TextFailure failure{&text, function};
-    return Guarded(
-        [&]() -> int {
-            entry();
-            if (!size) {
-                ORL_LOG(function, "error: bad param");
-                return kPrnErrorBadParam;
-            }
-            int code;
-            PrinterPtr printer = printer::GetPrinterByHandle(handle);
-            if (!printer) {
-                text.Fail();
-                code = kPrnErrorHandleNotFound;
-            } else {
-                code = text.Deliver(op(*printer));
-            }
-            ORL_LOG(function, "result: %d", code);
-            return code;
+    return HandleCall(
+        function, handle, size != nullptr, entry, [&](PseudoPrinter& p) { return text.Deliver(op(p)); },
+        [&] {
+            text.Fail();
+            return kPrnErrorHandleNotFound;
         },
-        OnTextFailure, &failure);
+        [&] {
+            if (size) text.Fail();
+        });
 }
 
-// Steps 3 to 6 of the functions that return a plain code.
-template <class Operation>
-int CodeFrame(const char* function, int handle, Operation op) {
-    return Guarded(
-        [&]() -> int {
-            int code;
-            PrinterPtr printer = printer::GetPrinterByHandle(handle);
-            code = printer ? op(*printer) : kPrnErrorHandleNotFound;
-            ORL_LOG(function, "result: %d", code);
-            return code;
-        },
-        LogResultQuietly, const_cast<char*>(function));
+// The frame of a function that returns a plain code.  paramsOk false: the
+// required pointer is NULL.
+template <class Entry, class Operation>
+int CodeFrame(const char* function, int handle, Entry entry, Operation op, bool paramsOk = true) {
+    return HandleCall(
+        function, handle, paramsOk, entry, op, [] { return kPrnErrorHandleNotFound; }, [] {});
 }
 
+// The frame of the two opens: the open (which logs its own arguments), then
+// the exit line "handle %d" or "error: %d".
 template <class Opener>
-int OpenFrame(const char* function, Opener open) {
-    int result = Guarded(open);
-    try {
+int HandleFrame(const char* function, Opener open) {
+    const int result = Guard(open);
+    Quietly([&] {
         if (result > 0)
             ORL_LOG(function, "handle %d", result);
         else
             ORL_LOG(function, "error: %d", result);
-    } catch (...) {
-    }
+    });
     return result;
 }
 
-const char* RawData(const char* function, int handle) {
-    Guarded(
-        [&]() -> int {
-            ORL_LOG(function, "handle %d", handle);
-            const int code = printer::GetPrinterByHandle(handle) ? kPrnNoError : kPrnErrorHandleNotFound;
-            ORL_LOG(function, "result: %d", code);
-            return code;
-        },
-        LogResultQuietly, const_cast<char*>(function));
+// The frame of the raw-data functions: entry line, lookup, exit line with 0
+// or -5; the result is always NULL.
+template <class Entry>
+const char* RawPointerFrame(const char* function, int handle, Entry entry) {
+    CodeFrame(function, handle, entry, [](PseudoPrinter&) { return kPrnNoError; });
     return nullptr;
 }
 
-std::string LangOrDefault(const char* lang) { return lang ? std::string(lang) : std::string("en"); }
+// NULL stands for "en"; any other text, the empty one included, is passed on.
+std::string_view LangOrDefault(const char* lang) { return lang ? std::string_view(lang) : std::string_view("en"); }
 
 }  // namespace
 
 extern "C" {
 
 int ORL_Open(const char* id, int openType) {
-    return OpenFrame("ORL_Open", [&]() { return PseudoPrinterManager::Open(id, openType); });
+    return HandleFrame("ORL_Open", [&] { return PseudoPrinterManager::Open(id, openType); });
 }
 
 int ORL_OpenFile(const char* path) {
-    return OpenFrame("ORL_OpenFile", [&]() { return PseudoPrinterManager::OpenFile(path); });
+    return HandleFrame("ORL_OpenFile", [&] { return PseudoPrinterManager::OpenFile(path); });
 }
 
 int ORL_Close(int handle) {
     static const char* const kFn = "ORL_Close";
-    return Guarded(
-        [&]() -> int {
-            ORL_LOG(kFn, "handle %d", handle);
-            int code = kPrnNoError;
-            if (PrinterPtr printer = printer::GetPrinterByHandle(handle))
-                code = printer->Deactivate();
-            else
-                ORL_LOG(kFn, "error: handle not found");
-            ORL_LOG(kFn, "result: %d", code);
-            return code;
+    // A handle that names no open printer is logged and closes with 0.
+    return HandleCall(
+        kFn, handle, true, [&] { ORL_LOG(kFn, "handle %d", handle); }, [](PseudoPrinter& p) { return p.Deactivate(); },
+        [] {
+            ORL_LOG(kFn, "error: handle not found");
+            return kPrnNoError;
         },
-        LogResultQuietly, const_cast<char*>(kFn));
+        [] {});
 }
 
 int ORL_GetMPSList(int handle, int MPSListID, int* size, char* buf, const char* lang) {
     static const char* const kFn = "ORL_GetMPSList";
     return TextFrame(
         kFn, handle, size, buf,
-        [&]() {
+        [&] {
+            // "buf %p, buf %p": the first pointer is size, by contract.
             ORL_LOG(kFn, "handle %d, MPSListID %d, buf %p, buf %p, lang %s", handle, MPSListID, Ptr(size), Ptr(buf),
                     TextOrNull(lang));
         },
@@ -204,43 +199,39 @@ int ORL_GetMPSList(int handle, int MPSListID, int* size, char* buf, const char* 
 int ORL_GetMPSListXML(int handle, int* size, char* buf) {
     static const char* const kFn = "ORL_GetMPSListXML";
     return TextFrame(
-        kFn, handle, size, buf, [&]() { ORL_LOG(kFn, "handle %d, buf %p, buf %p", handle, Ptr(size), Ptr(buf)); },
+        kFn, handle, size, buf,
+        [&] {
+            // "buf %p, buf %p": the first pointer is size, by contract.
+            ORL_LOG(kFn, "handle %d, buf %p, buf %p", handle, Ptr(size), Ptr(buf));
+        },
         [&](PseudoPrinter& p) { return p.GetMPSListXML(); });
 }
 
 int ORL_WriteIccProfileToFile(int handle, int bank, int pmi, int ICCProfileTypeID, const char* path) {
     static const char* const kFn = "ORL_WriteIccProfileToFile";
-    return Guarded([&]() -> int {
-        ORL_LOG(kFn, "handle %d, bank #%d, pmi %d, ICCProfileTypeID %d, path %s", handle, bank, pmi, ICCProfileTypeID,
-                TextOrNull(path));
-        if (!path) {
-            ORL_LOG(kFn, "error: bad param");
-            return kPrnErrorBadParam;
-        }
-        return CodeFrame(kFn, handle, [&](PseudoPrinter& p) {
-            return p.WriteIccProfileToFile(bank, pmi, ICCProfileTypeID, util::Utf8ToWide(path));
-        });
-    });
+    return CodeFrame(
+        kFn, handle,
+        [&] {
+            ORL_LOG(kFn, "handle %d, bank #%d, pmi %d, ICCProfileTypeID %d, path %s", handle, bank, pmi,
+                    ICCProfileTypeID, TextOrNull(path));
+        },
+        [&](PseudoPrinter& p) { return p.WriteIccProfileToFile(bank, pmi, ICCProfileTypeID, util::Utf8ToWide(path)); },
+        path != nullptr);
 }
 
 int ORL_WriteAllIccProfilesToFile(int handle, const char* path) {
     static const char* const kFn = "ORL_WriteAllIccProfilesToFile";
-    return Guarded([&]() -> int {
-        ORL_LOG(kFn, "handle %d, path %s", handle, TextOrNull(path));
-        if (!path) {
-            ORL_LOG(kFn, "error: bad param");
-            return kPrnErrorBadParam;
-        }
-        return CodeFrame(kFn, handle,
-                         [&](PseudoPrinter& p) { return p.WriteAllIccProfilesToFile(util::Utf8ToWide(path)); });
-    });
+    return CodeFrame(
+        kFn, handle, [&] { ORL_LOG(kFn, "handle %d, path %s", handle, TextOrNull(path)); },
+        [&](PseudoPrinter& p) { return p.WriteAllIccProfilesToFile(util::Utf8ToWide(path)); }, path != nullptr);
 }
 
 int ORL_GetMPSData(int handle, int bank, int pmi, int MPSDataID, int* size, char* buf, const char* lang) {
     static const char* const kFn = "ORL_GetMPSData";
     return TextFrame(
         kFn, handle, size, buf,
-        [&]() {
+        [&] {
+            // "buf %p, buf %p": the first pointer is size, by contract.
             ORL_LOG(kFn, "handle %d, bank #%d, pmi %d, MPSDataID %d, buf %p, buf %p, lang %s", handle, bank, pmi,
                     MPSDataID, Ptr(size), Ptr(buf), TextOrNull(lang));
         },
@@ -251,7 +242,8 @@ int ORL_GetMPSDataXML(int handle, int bank, int XmlDataID, int* size, char* buf)
     static const char* const kFn = "ORL_GetMPSDataXML";
     return TextFrame(
         kFn, handle, size, buf,
-        [&]() {
+        [&] {
+            // "buf %p, buf %p": the first pointer is size, by contract.
             ORL_LOG(kFn, "handle %d, bank #%d, XmlDataID %d, buf %p, buf %p", handle, bank, XmlDataID, Ptr(size),
                     Ptr(buf));
         },
@@ -259,55 +251,51 @@ int ORL_GetMPSDataXML(int handle, int bank, int XmlDataID, int* size, char* buf)
 }
 
 int ORL_ExportTRVFile(int handle) {
-    try {
-        ORL_LOG("ORL_ExportTRVFile", "handle %d", handle);
-    } catch (...) {
-    }
+    // Not supported: the handle is only logged, and the result is -6 whatever happens.
+    Quietly([&] { ORL_LOG("ORL_ExportTRVFile", "handle %d", handle); });
     return kPrnErrorNotSupported;
 }
 
 int ORL_AddReceiver(int handle, ReceiverFunc func, void* context) {
     static const char* const kFn = "ORL_AddReceiver";
-    return Guarded([&]() -> int {
-        ORL_LOG(kFn, "handle %d, func %p, context %p", handle, Ptr(func), Ptr(context));
-        return CodeFrame(kFn, handle, [&](PseudoPrinter& p) { return p.AddReceiver(func, context); });
-    });
+    return CodeFrame(
+        kFn, handle, [&] { ORL_LOG(kFn, "handle %d, func %p, context %p", handle, Ptr(func), Ptr(context)); },
+        [&](PseudoPrinter& p) { return p.AddReceiver(func, context); });
 }
 
 int ORL_RemoveReceiver(int handle, ReceiverFunc func) {
     static const char* const kFn = "ORL_RemoveReceiver";
-    return Guarded([&]() -> int {
-        ORL_LOG(kFn, "handle %d, func %p", handle, Ptr(func));
-        return CodeFrame(kFn, handle, [&](PseudoPrinter& p) { return p.RemoveReceiver(func); });
-    });
+    return CodeFrame(
+        kFn, handle, [&] { ORL_LOG(kFn, "handle %d, func %p", handle, Ptr(func)); },
+        [&](PseudoPrinter& p) { return p.RemoveReceiver(func); });
 }
 
-const char* ORL_GetRawTrv(int handle) { return RawData("ORL_GetRawTrv", handle); }
+const char* ORL_GetRawTrv(int handle) {
+    static const char* const kFn = "ORL_GetRawTrv";
+    return RawPointerFrame(kFn, handle, [&] { ORL_LOG(kFn, "handle %d", handle); });
+}
 
-const char* ORL_GetRawZel(int handle) { return RawData("ORL_GetRawZel", handle); }
+const char* ORL_GetRawZel(int handle) {
+    static const char* const kFn = "ORL_GetRawZel";
+    return RawPointerFrame(kFn, handle, [&] { ORL_LOG(kFn, "handle %d", handle); });
+}
 
 int ORL_StartMonitoring(int handle) {
     static const char* const kFn = "ORL_StartMonitoring";
-    return Guarded([&]() -> int {
-        ORL_LOG(kFn, "handle %d", handle);
-        return CodeFrame(kFn, handle, [&](PseudoPrinter& p) { return p.StartMonitoring(); });
-    });
+    return CodeFrame(
+        kFn, handle, [&] { ORL_LOG(kFn, "handle %d", handle); }, [](PseudoPrinter& p) { return p.StartMonitoring(); });
 }
 
 int ORL_StopMonitoring(int handle) {
     static const char* const kFn = "ORL_StopMonitoring";
-    return Guarded([&]() -> int {
-        ORL_LOG(kFn, "handle %d", handle);
-        return CodeFrame(kFn, handle, [&](PseudoPrinter& p) { return p.StopMonitoring(); });
-    });
+    return CodeFrame(
+        kFn, handle, [&] { ORL_LOG(kFn, "handle %d", handle); }, [](PseudoPrinter& p) { return p.StopMonitoring(); });
 }
 
 int ORL_Update(int handle) {
     static const char* const kFn = "ORL_Update";
-    return Guarded([&]() -> int {
-        ORL_LOG(kFn, "handle %d", handle);
-        return CodeFrame(kFn, handle, [&](PseudoPrinter& p) { return p.Update(); });
-    });
+    return CodeFrame(
+        kFn, handle, [&] { ORL_LOG(kFn, "handle %d", handle); }, [](PseudoPrinter& p) { return p.Update(); });
 }
 
 }  // extern "C"

@@ -67,7 +67,7 @@ std::string MediaData::MakeDataKey(int bank, int type) {
 }
 
 PtreeData* MediaData::GetData(int bank, int type) const {
-    std::map<std::string, boost::shared_ptr<PtreeData>>::const_iterator it = dataByKey_.find(MakeDataKey(bank, type));
+    const auto it = dataByKey_.find(DataKey(bank, type));
     return it == dataByKey_.end() ? nullptr : it->second.get();
 }
 
@@ -77,7 +77,7 @@ void MediaData::SetData(XmlData* data, int bank, int type) {
 }
 
 void MediaData::SetData(const boost::shared_ptr<PtreeData>& data, int bank, int type) {
-    dataByKey_[MakeDataKey(bank, type)] = data;
+    dataByKey_[DataKey(bank, type)] = data;
 }
 
 const std::vector<int>& MediaData::GetPMI(int bank) const {

@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -26,7 +27,9 @@ public:
     // Rebuilds banks_ and the PMI index from list_; call right after list_
     // has been replaced by a newly loaded document.
     void Update();
-    // "bank_<bank>-type_<type>", e.g. bank_3-type_1, bank_-1-type_2.
+    // The text form of a document's key, "bank_<bank>-type_<type>" (e.g.
+    // bank_3-type_1, bank_-1-type_2).  Documents are stored under the number
+    // pair itself, which names the same document without building a text.
     static std::string MakeDataKey(int bank, int type);
     // The document stored for bank and type, or null; valid until SetData
     // replaces that key.
@@ -49,6 +52,7 @@ public:
     std::vector<int> banks_;
 
 private:
-    std::map<std::string, boost::shared_ptr<PtreeData>> dataByKey_;
+    typedef std::pair<int, int> DataKey;  // bank, document type
+    std::map<DataKey, boost::shared_ptr<PtreeData>> dataByKey_;
     std::map<int, std::vector<int>> pmisByBank_;  // always holds bank 0
 };

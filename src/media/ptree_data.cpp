@@ -10,19 +10,19 @@
 
 namespace {
 
-boost::posix_time::ptime LocalMicrosecondClock() { return boost::posix_time::microsec_clock::local_time(); }
+PtreeData::Ticks SteadyClock() { return std::chrono::steady_clock::now(); }
 
-std::atomic<PtreeData::Clock> gClock(&LocalMicrosecondClock);
+std::atomic<PtreeData::Clock> gClock(&SteadyClock);
 
 const int kFreshMilliseconds = 500;
 
 }  // namespace
 
-boost::posix_time::ptime PtreeData::Now() { return gClock.load()(); }
+PtreeData::Ticks PtreeData::Now() { return gClock.load(std::memory_order_relaxed)(); }
 
-void PtreeData::SetClock(Clock clock) { gClock.store(clock ? clock : &LocalMicrosecondClock); }
+void PtreeData::SetClock(Clock clock) { gClock.store(clock ? clock : &SteadyClock); }
 
-PtreeData::PtreeData() : created_(Now()) {}
+PtreeData::PtreeData() : created_(boost::posix_time::microsec_clock::local_time()), createdTicks_(Now()) {}
 
 PtreeData::~PtreeData() {}
 
@@ -60,15 +60,18 @@ const boost::property_tree::ptree& PtreeData::GetPtree() const { return pt_; }
 
 bool PtreeData::IsEmpty() const { return pt_.empty(); }
 
-bool PtreeData::IsFresh() const {
+bool PtreeData::IsFresh() const { return IsFresh(Now()); }
+
+bool PtreeData::IsFresh(Ticks now) const {
     // Signed microseconds; the division truncates toward zero, so the
-    // document is fresh up to 500,999 us and a negative age counts as fresh.
-    const long long micros = (Now() - created_).total_microseconds();
+    // document is fresh up to 500,999 us (a negative age, which only a
+    // replaced clock can give, counts as fresh).
+    const long long micros = std::chrono::duration_cast<std::chrono::microseconds>(now - createdTicks_).count();
     return micros / 1000 <= kFreshMilliseconds;
 }
 
-const std::string* PtreeData::FindCache(const std::string& key) const {
-    std::map<std::string, std::string>::const_iterator it = cache_.find(key);
+const std::string* PtreeData::FindCache(std::string_view key) const {
+    const auto it = cache_.find(key);
     return it == cache_.end() ? nullptr : &it->second;
 }
 

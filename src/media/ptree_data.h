@@ -1,22 +1,27 @@
 #pragma once
+#include <chrono>
 #include <istream>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/optional.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 // One parsed media document: its text, its tree, a cache of the values
-// already looked up, and the moment it was made (for the 500 ms rule).
+// already looked up, and the moment it was made: a local wall-clock stamp,
+// and a reading of the monotonic clock by which its age (the 500 ms rule) is
+// judged, so that a wall clock set back or forward changes no document's age.
 //
 // Pointers returned by Get, FindCache and AddCache point into the cache and
 // stay valid as long as the document lives.  No lock inside: the owner
 // serialises every use.
 class PtreeData {
 public:
-    // The clock that dates documents and judges their age.
-    typedef boost::posix_time::ptime (*Clock)();
+    // A reading of the monotonic clock that judges the age of documents.
+    typedef std::chrono::steady_clock::time_point Ticks;
+    typedef Ticks (*Clock)();
 
     PtreeData();
     PtreeData(const PtreeData&) = delete;
@@ -35,27 +40,35 @@ public:
     virtual bool IsEmpty() const;
     // True while the document is at most 500 ms old (whole milliseconds).
     virtual bool IsFresh() const;
+    // The same against a reading of Now() taken once by the caller.
+    bool IsFresh(Ticks now) const;
 
     // Reads the stream to its end and parses it; call once.  Throws
     // boost::property_tree::xml_parser_error on malformed XML (the document
     // is then unchanged).
     void Load(std::istream& in);
-    const std::string* FindCache(const std::string& key) const;
+    const std::string* FindCache(std::string_view key) const;
     // Stores value under key (replacing an older value) and returns a
     // pointer to the stored text.
     const std::string* AddCache(const std::string& key, const std::string& value);
 
+    // The local wall-clock date and time of construction (microseconds).
     const boost::posix_time::ptime& Created() const { return created_; }
+    // The monotonic reading taken at construction.
+    Ticks CreatedTicks() const { return createdTicks_; }
 
-    // The current time on the document clock (local wall clock with
-    // microseconds unless replaced).
-    static boost::posix_time::ptime Now();
+    // The current reading of the document clock (std::chrono::steady_clock
+    // unless replaced).
+    static Ticks Now();
     // Replaces the document clock, for tests; null restores the default.
     static void SetClock(Clock clock);
 
 protected:
     std::string xmlText_;
     boost::property_tree::ptree pt_;
-    std::map<std::string, std::string> cache_;
+    // Ordered by plain byte comparison; std::less<> lets a key given as a
+    // view be looked up without building a std::string.
+    std::map<std::string, std::string, std::less<>> cache_;
     boost::posix_time::ptime created_;
+    Ticks createdTicks_;
 };

@@ -1,5 +1,7 @@
 #include "media/xml_data.h"
 
+#include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "media/tag_path_map.h"
@@ -13,7 +15,7 @@ namespace {
 
 const char kFunction[] = "XmlData::GetAttributedString";
 
-std::string AsciiLower(const std::string& text) {
+std::string AsciiLower(std::string_view text) {
     std::string lowered(text);
     for (char& c : lowered) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -26,7 +28,7 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 // The language variant that fits lang among candidates (two or more):
 // Chinese codes must match in full, others on their first two characters;
 // else the first English candidate, else the first candidate.
-const ptree* ChooseByLanguage(const std::vector<const ptree*>& candidates, const std::string& lang) {
+const ptree* ChooseByLanguage(const std::vector<const ptree*>& candidates, std::string_view lang) {
     const std::string wanted = AsciiLower(lang);
     const bool chinese = StartsWith(wanted, "zh");
     const std::string wantedPrefix = wanted.substr(0, 2);
@@ -42,6 +44,40 @@ const ptree* ChooseByLanguage(const std::vector<const ptree*>& candidates, const
     }
     return english ? english : candidates.front();
 }
+
+// The cache key of a request, "<tag>.xml:lang.<lang>.<pmi>", built on the
+// stack when it fits, so that a cached answer costs one map search and no
+// allocation.
+class AttributedKey {
+public:
+    AttributedKey(const std::string& tag, std::string_view lang, int pmi) {
+        char number[16];
+        const char* const numberEnd = std::to_chars(number, number + sizeof number, pmi).ptr;
+        const std::string_view parts[] = {
+            tag, ".", kXmlLang, ".", lang, ".", std::string_view(number, static_cast<std::size_t>(numberEnd - number))};
+        std::size_t length = 0;
+        for (std::string_view part : parts) length += part.size();
+        char* out = local_;
+        if (length > sizeof local_) {
+            long_.resize(length);
+            out = &long_[0];
+        }
+        view_ = std::string_view(out, length);
+        for (std::string_view part : parts) {
+            std::memcpy(out, part.data(), part.size());
+            out += part.size();
+        }
+    }
+    AttributedKey(const AttributedKey&) = delete;
+    AttributedKey& operator=(const AttributedKey&) = delete;
+
+    std::string_view View() const { return view_; }
+
+private:
+    char local_[128];
+    std::string long_;
+    std::string_view view_;
+};
 
 }  // namespace
 
@@ -62,11 +98,11 @@ const ptree* FindParentNode(const std::string& key, const ptree* node) {
     return nullptr;
 }
 
-const std::string* XmlData::GetAttributedString(const std::string& tag, const std::string& lang, int pmi) {
+const std::string* XmlData::GetAttributedString(const std::string& tag, std::string_view lang, int pmi) {
     // Key building and the cache lookup stay outside the guard below: a
     // failure there goes to the caller.
-    const std::string key = tag + "." + kXmlLang + "." + lang + "." + std::to_string(pmi);
-    if (const std::string* cached = FindCache(key)) return cached;
+    const AttributedKey key(tag, lang, pmi);
+    if (const std::string* cached = FindCache(key.View())) return cached;
 
     try {
         const std::string::size_type lastDot = tag.rfind('.');
@@ -119,7 +155,7 @@ const std::string* XmlData::GetAttributedString(const std::string& tag, const st
             if (child.first == leaf) candidates.push_back(&child.second);
         }
         const ptree* chosen = candidates.size() == 1 ? candidates.front() : ChooseByLanguage(candidates, lang);
-        return AddCache(key, chosen->data());
+        return AddCache(std::string(key.View()), chosen->data());
     } catch (...) {
         ORL_LOG(kFunction, "error: fatal. tag: %s, pmi: %d", tag.c_str(), pmi);
         return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include <boost/optional.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -20,7 +21,7 @@ public:
     // lang is chosen (English, then the first, as fallbacks).  The answer is
     // cached under "<tag>.xml:lang.<lang>.<pmi>"; null on failure (logged,
     // not cached).
-    const std::string* GetAttributedString(const std::string& tag, const std::string& lang, int pmi);
+    const std::string* GetAttributedString(const std::string& tag, std::string_view lang, int pmi);
 };
 
 // Depth-first, pre-order search below node for a node that has a child named

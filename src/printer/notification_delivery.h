@@ -28,6 +28,8 @@ namespace delivery {
 
 // The longest wait at exit for receivers still running, in milliseconds.
 const int kExitDeliveryWaitMs = 2000;
+// How long the exit waits for a printer release that is under way.
+const int kExitReleaseWaitMs = 200;
 
 // Counts one piece of notification work; false (and nothing counted) once
 // the process is exiting.

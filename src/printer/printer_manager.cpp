@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include <boost/make_shared.hpp>
 #include <boost/thread/once.hpp>
 
 #include "net/udp_receiver.h"
@@ -50,16 +51,16 @@ PseudoPrinterManager::PseudoPrinterManager() {
 }
 
 PseudoPrinterManager::~PseudoPrinterManager() {
-    // The table is taken out under the mutex, so that a notification being
-    // handled meanwhile finds an empty table, and released without it: an
-    // active printer stops the listener when it goes, which waits for the
-    // listener's worker.
-    std::vector<boost::shared_ptr<PseudoPrinter> > printers;
+    // The table is closed under the mutex, so that a notification being
+    // handled meanwhile finds an empty table, and its printers are released
+    // without it: an active printer stops the listener when it goes, which
+    // waits for the listener's worker.
+    int count;
     {
         boost::mutex::scoped_lock lock(mutex_);
-        printers.swap(printers_);
+        count = printers_.Close();
     }
-    printers.clear();
+    printers_.Release(count);
 }
 
 PseudoPrinterManager& PseudoPrinterManager::Instance() { return ManagerSingleton::get_mutable_instance(); }
@@ -84,10 +85,10 @@ int PseudoPrinterManager::OpenImpl(const char* id, int openType) {
     const PrinterMatch match = MatchFor(openType);
     if (!match) return kPrnErrorBadParam;
 
-    for (std::size_t i = 0; i < printers_.size(); ++i) {
-        if (match(printers_[i], key)) {
-            printers_[i]->Activate();
-            return static_cast<int>(i + 1);
+    for (int i = 0; i < printers_.Size(); ++i) {
+        if (match(printers_.At(i), key)) {
+            printers_.At(i)->Activate();
+            return i + 1;
         }
     }
 
@@ -96,39 +97,39 @@ int PseudoPrinterManager::OpenImpl(const char* id, int openType) {
 
     // Room first: once the new printer is active, nothing may fail, because
     // releasing it would stop the listener under the manager mutex.
-    printers_.reserve(printers_.size() + 1);
+    printers_.Reserve();
     boost::shared_ptr<PseudoPrinter> printer;
     try {
-        printer.reset(new PseudoPrinter(query.info));
+        printer = boost::make_shared<PseudoPrinter>(query.info);
         printer->Activate();
     } catch (const std::bad_alloc&) {
         return kPrnErrorNoMemory;
     } catch (...) {
         return kPrnErrorUnexpected;
     }
-    printers_.push_back(printer);
-    return static_cast<int>(printers_.size());
+    return printers_.Append(printer);
 }
 
 boost::shared_ptr<PseudoPrinter> PseudoPrinterManager::GetPrinter(int handle) {
-    boost::mutex::scoped_lock lock(mutex_);
-    const int count = static_cast<int>(printers_.size());
-    if (handle > 0 && handle - 1 < count && printers_[handle - 1]->IsActive()) return printers_[handle - 1];
+    // No lock: printers never leave the table while the library is loaded,
+    // and the active flag is atomic.
+    boost::shared_ptr<PseudoPrinter> printer = printers_.Get(handle);
+    if (printer && printer->IsActive()) return printer;
     return boost::shared_ptr<PseudoPrinter>();
 }
 
 int PseudoPrinterManager::FindHandleBySerial(const std::string& serial) {
     boost::mutex::scoped_lock lock(mutex_);
-    for (std::size_t i = 0; i < printers_.size(); ++i) {
-        if (MatchSerial(printers_[i], serial)) return static_cast<int>(i + 1);
+    for (int i = 0; i < printers_.Size(); ++i) {
+        if (MatchSerial(printers_.At(i), serial)) return i + 1;
     }
     return kPrnErrorUnknownId;
 }
 
 int PseudoPrinterManager::AppendPrinter(const boost::shared_ptr<PseudoPrinter>& printer) {
     boost::mutex::scoped_lock lock(mutex_);
-    printers_.push_back(printer);
-    return static_cast<int>(printers_.size());
+    printers_.Reserve();
+    return printers_.Append(printer);
 }
 
 bool PseudoPrinterManager::IsGone() { return ManagerSingleton::is_destroyed(); }

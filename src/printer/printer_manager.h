@@ -9,6 +9,7 @@
 #include <boost/thread/mutex.hpp>
 
 #include "printer/printer_info.h"
+#include "printer/printer_table.h"
 
 class PseudoPrinter;
 
@@ -49,8 +50,10 @@ public:
     static PrinterQueryResult QueryPrinter(const std::string& key, int openType);
 
 private:
-    boost::mutex mutex_;                                       // guards printers_
-    std::vector<boost::shared_ptr<PseudoPrinter> > printers_;  // handle h is entry h - 1
+    // The manager mutex: serialises the opens, the appends, the serial search
+    // and the exit.  Handle lookups read printers_ without it.
+    boost::mutex mutex_;
+    PrinterTable printers_;  // handle h is entry h - 1
 };
 
 namespace printer {

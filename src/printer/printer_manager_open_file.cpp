@@ -12,6 +12,7 @@
 #include <picojson.h>
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
+#include <boost/make_shared.hpp>
 #include <boost/system/error_code.hpp>
 
 #include "net/http_receiver.h"
@@ -96,7 +97,7 @@ int PseudoPrinterManager::OpenFileImpl(const char* path) {
         // held, since its last release may stop the listener.
         boost::shared_ptr<PseudoPrinter> printer;
         try {
-            printer.reset(new PseudoPrinter(info));
+            printer = boost::make_shared<PseudoPrinter>(info);
             const int activated = printer->Activate();
             if (activated != kPrnNoError) return activated;
         } catch (const std::bad_alloc&) {

@@ -3,8 +3,10 @@
 // among the users of the notification listener, its media documents with
 // their requests, its notification receivers and its cross-process lock.
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include <boost/asio/ip/udp.hpp>
 #include <boost/enable_shared_from_this.hpp>
@@ -18,6 +20,7 @@
 
 class MediaData;
 class PrinterLock;
+class PtreeData;
 
 // The result of the four text operations: a result code and a copy of the
 // text found (empty unless result is 0), taken while the media mutex was held.
@@ -68,8 +71,8 @@ public:
     // caller to hold mediaMutex_; the text operations take it themselves.
     int FetchMediaList();
     int FetchMPSData(int bank, int type);
-    StringResult GetMPSList(int MPSListID, const std::string& lang);
-    StringResult GetMPSData(int bank, int pmi, int MPSDataID, const std::string& lang);
+    StringResult GetMPSList(int MPSListID, std::string_view lang);
+    StringResult GetMPSData(int bank, int pmi, int MPSDataID, std::string_view lang);
     StringResult GetMPSDataXML(int bank, int type);
     StringResult GetMPSListXML();
 
@@ -93,6 +96,13 @@ public:
 
 private:
     typedef std::map<ReceiverFunc, void*> ReceiverMap;
+    typedef std::chrono::steady_clock::time_point Ticks;
+
+    // The two fetches against one reading of the document clock, taken once
+    // per call; the bank fetch also hands back the document it found or
+    // loaded (null unless the result is 0).
+    int FetchMediaList(Ticks now);
+    int FetchMPSData(int bank, int type, Ticks now, PtreeData*& document);
 
     const PrinterInfo info_;
 

@@ -25,10 +25,17 @@ int GetDocument(const PrinterInfo& info, const std::string& path, const Query& q
 
 }  // namespace
 
-int PseudoPrinter::FetchMediaList() {
+int PseudoPrinter::FetchMediaList() { return FetchMediaList(PtreeData::Now()); }
+
+int PseudoPrinter::FetchMPSData(int bank, int type) {
+    PtreeData* document = nullptr;
+    return FetchMPSData(bank, type, PtreeData::Now(), document);
+}
+
+int PseudoPrinter::FetchMediaList(Ticks now) {
     try {
         const boost::shared_ptr<PtreeData>& list = media_->list_;
-        if (list && (!list->IsEmpty() || media_->HasBankData()) && list->IsFresh()) return kPrnNoError;
+        if (list && (!list->IsEmpty() || media_->HasBankData()) && list->IsFresh(now)) return kPrnNoError;
 
         const Query query{{kFormatParam, kXmlFormat}, {kTypeParam, kMedia}};
         std::stringstream body;
@@ -46,12 +53,16 @@ int PseudoPrinter::FetchMediaList() {
     }
 }
 
-int PseudoPrinter::FetchMPSData(int bank, int type) {
-    const int listResult = FetchMediaList();
+int PseudoPrinter::FetchMPSData(int bank, int type, Ticks now, PtreeData*& document) {
+    document = nullptr;
+    const int listResult = FetchMediaList(now);
     if (listResult != kPrnNoError) return listResult;
     try {
-        const PtreeData* stored = media_->GetData(bank, type);
-        if (stored && stored->IsFresh()) return kPrnNoError;
+        PtreeData* stored = media_->GetData(bank, type);
+        if (stored && stored->IsFresh(now)) {
+            document = stored;
+            return kPrnNoError;
+        }
 
         const Query query{{kBankParam, std::to_string(bank)},
                           {kFormatParam, kXmlFormat},
@@ -59,9 +70,10 @@ int PseudoPrinter::FetchMPSData(int bank, int type) {
         std::stringstream body;
         if (GetDocument(info_, GetMediaPath(), query, body) != 200) return kPrnErrorRequestFailed;
 
-        boost::shared_ptr<PtreeData> document(new XmlData());
-        document->Load(body);
-        media_->SetData(document, bank, type);
+        boost::shared_ptr<PtreeData> loaded(new XmlData());
+        loaded->Load(body);
+        media_->SetData(loaded, bank, type);
+        document = loaded.get();
         return kPrnNoError;
     } catch (const std::bad_alloc&) {
         return kPrnErrorNoMemory;
@@ -70,12 +82,12 @@ int PseudoPrinter::FetchMPSData(int bank, int type) {
     }
 }
 
-StringResult PseudoPrinter::GetMPSList(int MPSListID, const std::string& lang) {
+StringResult PseudoPrinter::GetMPSList(int MPSListID, std::string_view lang) {
     const std::string* path = FindTagPath(MPSListID);
     if (!path) return StringResult(kPrnErrorUnknownId);
 
     boost::mutex::scoped_lock lock(mediaMutex_);
-    const int fetched = FetchMediaList();
+    const int fetched = FetchMediaList(PtreeData::Now());
     if (fetched != kPrnNoError) return StringResult(fetched);
     XmlData* list = static_cast<XmlData*>(media_->list_.get());
     const std::string* value = lang.empty() ? list->Get(*path) : list->GetAttributedString(*path, lang, 0);
@@ -83,15 +95,16 @@ StringResult PseudoPrinter::GetMPSList(int MPSListID, const std::string& lang) {
     return StringResult(kPrnNoError, *value);
 }
 
-StringResult PseudoPrinter::GetMPSData(int bank, int pmi, int MPSDataID, const std::string& lang) {
+StringResult PseudoPrinter::GetMPSData(int bank, int pmi, int MPSDataID, std::string_view lang) {
     const std::string* path = FindTagPath(MPSDataID);
     if (!path || MPSDataID < 200) return StringResult(kPrnErrorUnknownId);
     const int type = MPSDataID < 2000 ? kMediaDocMedia : kMediaDocMecha;
 
     boost::mutex::scoped_lock lock(mediaMutex_);
-    const int fetched = FetchMPSData(bank, type);
+    PtreeData* found = nullptr;
+    const int fetched = FetchMPSData(bank, type, PtreeData::Now(), found);
     if (fetched != kPrnNoError) return StringResult(fetched);
-    XmlData* document = static_cast<XmlData*>(media_->GetData(bank, type));
+    XmlData* document = static_cast<XmlData*>(found);
     const std::string* value = lang.empty() ? document->Get(*path) : document->GetAttributedString(*path, lang, pmi);
     if (!value) return StringResult(kPrnErrorRequestFailed);
     return StringResult(kPrnNoError, *value);
@@ -99,14 +112,15 @@ StringResult PseudoPrinter::GetMPSData(int bank, int pmi, int MPSDataID, const s
 
 StringResult PseudoPrinter::GetMPSDataXML(int bank, int type) {
     boost::mutex::scoped_lock lock(mediaMutex_);
-    const int fetched = FetchMPSData(bank, type);
+    PtreeData* document = nullptr;
+    const int fetched = FetchMPSData(bank, type, PtreeData::Now(), document);
     if (fetched != kPrnNoError) return StringResult(fetched);
-    return StringResult(kPrnNoError, media_->GetData(bank, type)->GetXmlText());
+    return StringResult(kPrnNoError, document->GetXmlText());
 }
 
 StringResult PseudoPrinter::GetMPSListXML() {
     boost::mutex::scoped_lock lock(mediaMutex_);
-    const int fetched = FetchMediaList();
+    const int fetched = FetchMediaList(PtreeData::Now());
     if (fetched != kPrnNoError) return StringResult(fetched);
     return StringResult(kPrnNoError, media_->list_->GetXmlText());
 }

@@ -1,5 +1,6 @@
 #include "util/logger.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,11 +34,17 @@ boost::once_flag gLoggerDecided = BOOST_ONCE_INIT;
 
 // Windows text mode stores every line feed as CR LF; so does the log file.
 void AppendWithCrLf(std::string& line, const std::string& text) {
-    for (const char c : text) {
-        if (c == '\n') line += '\r';
-        line += c;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) {
+        line.append(text, from, at - from);
+        line += "\r\n";
     }
+    line.append(text, from, std::string::npos);
 }
+
+// The line buffer keeps at most this much room after a line: a rare huge
+// message (a client's long text) is not held for the rest of the process.
+const std::size_t kKeptLineRoom = 64 * 1024;
 
 }  // namespace
 
@@ -58,16 +65,27 @@ void Logger::Close() {
 void Logger::Log(const char* function, int line, const std::string& message) {
     boost::mutex::scoped_lock lock(mutex_);
     if (!stream_.is_open()) return;
-    std::string text = util::DateTime::Now().ToString();
+    // The local time text changes once a second; it is made again only when
+    // the calendar second differs from the last line's.
+    const std::time_t now = std::time(nullptr);
+    if (now != stampTime_ || stamp_.empty()) {
+        stamp_ = util::DateTime::Now().ToString();
+        stampTime_ = now;
+    }
+    char number[16];
+    const std::to_chars_result digits = std::to_chars(number, number + sizeof number, line);
+    std::string& text = line_;  // keeps its room from line to line
+    text.assign(stamp_);
     text += '\t';
     text += function != nullptr ? function : "";
     text += ':';
-    text += std::to_string(line);
+    text.append(number, digits.ptr);
     text += '\t';
     AppendWithCrLf(text, message);
     text += "\r\n";
     stream_.write(text.data(), static_cast<std::streamsize>(text.size()));
     stream_.flush();
+    if (text.capacity() > kKeptLineRoom) std::string().swap(text);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -27,6 +28,11 @@ public:
 private:
     boost::mutex mutex_;
     std::ofstream stream_;
+    // Guarded by mutex_: the time stamp text of the second stampTime_, made
+    // once per second, and the buffer every line is assembled in.
+    std::time_t stampTime_ = -1;
+    std::string stamp_;
+    std::string line_;
 };
 
 // Process-wide owning pointer; null while logging is off.

@@ -1,6 +1,9 @@
 // Several threads on several printers; opens racing closes while
-// notifications arrive.  Also run under ThreadSanitizer.
+// notifications arrive; a slow download beside other calls.  Also run under
+// ThreadSanitizer.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
 #include <thread>
@@ -25,10 +28,8 @@ struct Lookup {
 
 TEST(PrinterConcurrency, SeveralThreadsOnSeveralPrinters) {
     orltest::MediaServer server;
-    const int a = ORL_Open(kSerialA, kOpenTypeSerial);
-    const int b = ORL_Open(kSerialB, kOpenTypeSerial);
-    ASSERT_GT(a, 0);
-    ASSERT_GT(b, 0);
+    int a = 0, b = 0;
+    ASSERT_NO_FATAL_FAILURE(e2e::OpenBothPrinters(&a, &b));
 
     const std::vector<Lookup> lookups = {{1, 1, 204, "de"},  {1, 2, 1022, "en"}, {2, 1, 2001, ""},
                                          {5, 2, 1015, "ja"}, {3, 1, 204, "en"},  {1, 1, 2011, ""}};
@@ -68,10 +69,8 @@ void CountingReceiver(int, int, const char*, void*) { ++gDelivered; }
 
 TEST(ListenerConcurrency, OpenRacesCloseWhileNotificationsArrive) {
     orltest::MediaServer server;
-    const int a = ORL_Open(kSerialA, kOpenTypeSerial);
-    const int b = ORL_Open(kSerialB, kOpenTypeSerial);
-    ASSERT_GT(a, 0);
-    ASSERT_GT(b, 0);
+    int a = 0, b = 0;
+    ASSERT_NO_FATAL_FAILURE(e2e::OpenBothPrinters(&a, &b));
 
     std::atomic<bool> done{false};
     std::atomic<int> sent{0};
@@ -116,6 +115,44 @@ TEST(ListenerConcurrency, OpenRacesCloseWhileNotificationsArrive) {
     ORL_Close(a);
     ORL_Close(b);
     EXPECT_EQ(e2e::NotificationPortSockets(), 0);  // every start was matched by one stop
+}
+
+// A slow download holds only its own printer: other printers, opens, lookups
+// and the close of that printer go on meanwhile, and the slow call, which found
+// its printer before the close, finishes on it normally.
+TEST(MediaConcurrency, SlowDownloadHoldsOnlyItsPrinter) {
+    orltest::MediaServer server;
+    int a = 0, b = 0;
+    ASSERT_NO_FATAL_FAILURE(e2e::OpenBothPrinters(&a, &b));
+    orltest::RouteReply slow;
+    slow.delayMs = 2000;
+    slow.body = "<data><count>0</count><Series>slow</Series></data>";
+    slow.query = std::string("format=xml&type=media");
+    server.OverrideRoute("/api/v1/printers/" + std::string(kSerialA) + "/media", slow);
+
+    std::atomic<bool> done{false};
+    int slowRc = 1;
+    char slowBuf[64] = "#";
+    std::thread caller([&] {
+        int size = sizeof slowBuf;
+        slowRc = ORL_GetMPSList(a, 4, &size, slowBuf, "");
+        done = true;
+    });
+    // Wait until the slow request has reached the server.
+    const std::string target = e2e::MediaTarget(kSerialA, "format=xml&type=media");
+    for (int i = 0; i < 200; ++i) {
+        const std::vector<std::string> t = e2e::Targets(server);
+        if (std::find(t.begin(), t.end(), target) != t.end()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(e2e::ListText(b, 4).value, "VX-160");
+    EXPECT_EQ(ORL_Open(kSerialB, kOpenTypeSerial), b);
+    EXPECT_EQ(ORL_Close(a), kPrnNoError);
+    EXPECT_EQ(e2e::ListXml(a).rc, kPrnErrorHandleNotFound);
+    EXPECT_FALSE(done.load());
+    caller.join();
+    EXPECT_EQ(slowRc, kPrnNoError);
+    EXPECT_STREQ(slowBuf, "slow");
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 #pragma once
 // Small helpers of the end-to-end tests: text calls through the C interface,
-// the stand-in's request log as targets, the listener's socket, log folders.
+// the stand-in's request log as targets, the listener's socket, log folders
+// and the lines expected in them, opening both sample printers.
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
 #include "ORL_MDL.h"
@@ -72,19 +75,33 @@ inline std::string MediaTarget(const std::string& serial, const std::string& que
 // notification port 30559 (the listener holds one while it runs).
 inline int NotificationPortSockets() { return orltest::BoundUdpSockets(30559); }
 
-// The system drive of the test (orltest::MakeTestDrive) with the log folder
-// Korvan/vorn-api-log made on it; the folder (and a temporary drive) is
-// removed with the object.
+// A file's bytes ("" when it cannot be read).
+inline std::string ReadFile(const boost::filesystem::path& file) {
+    std::ifstream in(file.string(), std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// Writes bytes as the whole file; throws when that fails.
+inline void WriteFile(const boost::filesystem::path& file, const std::string& bytes) {
+    std::ofstream out(file.string(), std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+// The log folder of the library on a system drive.
+inline boost::filesystem::path LogFolder(const std::string& drive) {
+    return boost::filesystem::path(drive) / "Korvan" / "vorn-api-log";
+}
+
+// The test's system drive (orltest::TestDrive) holding the log folder; the
+// folder goes with the object.
 class LogDrive {
 public:
-    LogDrive() : drive_(orltest::MakeTestDrive()), root_(drive_.root) {
-        boost::filesystem::create_directories(root_ / "Korvan" / "vorn-api-log");
-    }
-    ~LogDrive() {
-        boost::system::error_code ec;
-        boost::filesystem::remove_all(drive_.temporary ? root_ : root_ / "Korvan", ec);
-    }
-    std::string Root() const { return root_.string(); }
+    LogDrive() { boost::filesystem::create_directories(Folder()); }
+    std::string Root() const { return drive_.Root().string(); }
+    boost::filesystem::path Folder() const { return LogFolder(Root()); }
 
     // One logged line: the function name and the message (time stamp and
     // source line dropped).
@@ -97,11 +114,8 @@ public:
     // The lines of the one log file of the folder (empty when there is none).
     std::vector<Line> Lines() const {
         std::vector<Line> lines;
-        for (boost::filesystem::directory_iterator it(root_ / "Korvan" / "vorn-api-log"), end; it != end; ++it) {
-            std::ifstream in(it->path().string(), std::ios::binary);
-            std::stringstream all;
-            all << in.rdbuf();
-            const std::string text = all.str();
+        for (boost::filesystem::directory_iterator it(Folder()), end; it != end; ++it) {
+            const std::string text = ReadFile(it->path());
             std::size_t pos = 0;
             while (pos < text.size()) {
                 std::size_t end = text.find("\r\n", pos);
@@ -121,17 +135,49 @@ public:
 
     std::size_t FileCount() const {
         std::size_t n = 0;
-        for (boost::filesystem::directory_iterator it(root_ / "Korvan" / "vorn-api-log"), end; it != end; ++it) ++n;
+        for (boost::filesystem::directory_iterator it(Folder()), end; it != end; ++it) ++n;
         return n;
     }
 
 private:
     orltest::TestDrive drive_;
-    boost::filesystem::path root_;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const LogDrive::Line& l) {
     return os << "{" << l.function << " | " << l.message << "}";
+}
+
+// The lines an open writes, as the tests expect them.
+inline LogDrive::Line BannerLine() { return {"OnceInit", "Vorn-API for win ver 1.2.0.94"}; }
+inline LogDrive::Line OpenLine(const std::string& key, int openType) {
+    return {"PseudoPrinterManager::Open", "printer " + key + ", open type " + std::to_string(openType)};
+}
+inline LogDrive::Line FoundLine(const std::string& port, const std::string& replier = "127.0.0.1") {
+    return {"PseudoPrinterManager::findServer", "server found. ip: " + replier + ", port: " + port};
+}
+inline LogDrive::Line NewPrinterLine(const std::string& serial, const std::string& ip) {
+    return {"PseudoPrinter::PseudoPrinter", "new printer serial:" + serial + ", ip:" + ip + ", server:127.0.0.1"};
+}
+
+// The five lines that open a log: the banner, then a first open that finds
+// the server and makes printer <serial> at <ip> under handle 1.
+inline std::vector<LogDrive::Line> OpeningLines(const std::string& key, int openType, const std::string& port,
+                                                const std::string& serial, const std::string& ip,
+                                                const std::string& replier = "127.0.0.1") {
+    return {BannerLine(),
+            OpenLine(key, openType),
+            FoundLine(port, replier),
+            NewPrinterLine(serial, ip),
+            {"ORL_Open", "handle 1"}};
+}
+
+// Opens printers A and B of the sample data in a process that has opened
+// nothing yet: they get handles 1 and 2.
+inline void OpenBothPrinters(int* a, int* b) {
+    *a = ORL_Open(orltest::kSerialA, kOpenTypeSerial);
+    *b = ORL_Open(orltest::kSerialB, kOpenTypeSerial);
+    ASSERT_EQ(*a, 1);
+    ASSERT_EQ(*b, 2);
 }
 
 }  // namespace e2e

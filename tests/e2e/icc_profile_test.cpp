@@ -57,7 +57,7 @@ protected:
 TEST_P(IccArguments, ChecksThenOneRequest) {
     const ArgCase& c = GetParam();
     const std::string file = dir_ / "file";
-    icc::WriteFile(file, "not a folder");
+    e2e::WriteFile(file, "not a folder");
     const std::string folder = std::string(c.folder) == "file" ? file
                                : *c.folder == '\0'             ? std::string()
                                                                : dir_ / c.folder;
@@ -77,7 +77,7 @@ TEST_P(IccArguments, ChecksThenOneRequest) {
     if (!folder.empty() && folder != file) {
         EXPECT_EQ(fs::is_directory(folder), c.expected == kPrnNoError);
     }
-    EXPECT_EQ(icc::ReadFile(file), "not a folder");
+    EXPECT_EQ(e2e::ReadFile(file), "not a folder");
 }
 
 const ArgCase kArgCases[] = {
@@ -168,7 +168,7 @@ TEST_P(IccReplies, NameAndFile) {
     EXPECT_EQ(Names(dir_.Root() / "out"), std::vector<std::string>{"icc"});
     if (c.file) {
         EXPECT_EQ(Names(folder), std::vector<std::string>{c.file});
-        EXPECT_EQ(icc::ReadFile(folder / c.file), kBody);
+        EXPECT_EQ(e2e::ReadFile(folder / c.file), kBody);
     } else {
         EXPECT_TRUE(Names(folder).empty());
     }
@@ -205,7 +205,7 @@ using IccFiles = icc::IccFilesTest;
 TEST_F(IccFiles, ServerNameAndBytesUnchanged) {
     ASSERT_EQ(Write(2, 4, 1, dir_ / "p"), kPrnNoError);
     EXPECT_EQ(Names(dir_ / "p"), std::vector<std::string>{"VX240_BL_720x1440_12p_W_RGB.icc"});
-    EXPECT_EQ(icc::ReadFile(dir_ / "p/VX240_BL_720x1440_12p_W_RGB.icc"),
+    EXPECT_EQ(e2e::ReadFile(dir_ / "p/VX240_BL_720x1440_12p_W_RGB.icc"),
               icc::SampleProfile(kSerialA, 2, "p4-t1_VX240_BL_720x1440_12p_W_RGB.icc"));
 }
 
@@ -218,7 +218,7 @@ TEST_F(IccFiles, GeneratedNamesDifferEachTime) {
     for (const std::string& name : names) {
         EXPECT_TRUE(icc::IsGeneratedName(name)) << name;
         EXPECT_EQ(name.size(), 23u);
-        EXPECT_EQ(icc::ReadFile(dir_.Root() / "g" / name), icc::SampleProfile(kSerialA, 1, "p2-t1.icc"));
+        EXPECT_EQ(e2e::ReadFile(dir_.Root() / "g" / name), icc::SampleProfile(kSerialA, 1, "p2-t1.icc"));
     }
 }
 
@@ -231,12 +231,12 @@ TEST_F(IccFiles, EmptyBodyLeavesEmptyFile) {
 
 TEST_F(IccFiles, ExistingFileIsReplaced) {
     fs::create_directories(dir_ / "r");
-    icc::WriteFile(dir_ / "r/keep.icc", std::string(1000, 'x'));
-    icc::WriteFile(dir_ / "r/other.icc", "other");
+    e2e::WriteFile(dir_ / "r/keep.icc", std::string(1000, 'x'));
+    e2e::WriteFile(dir_ / "r/other.icc", "other");
     server_.OverrideRoute(icc::MediaPath(kSerialA), icc::ProfileReply(kQuery, "keep.icc", "abc"));
     ASSERT_EQ(Write(1, 1, 0, dir_ / "r"), kPrnNoError);
-    EXPECT_EQ(icc::ReadFile(dir_ / "r/keep.icc"), "abc");
-    EXPECT_EQ(icc::ReadFile(dir_ / "r/other.icc"), "other");
+    EXPECT_EQ(e2e::ReadFile(dir_ / "r/keep.icc"), "abc");
+    EXPECT_EQ(e2e::ReadFile(dir_ / "r/other.icc"), "other");
 }
 
 TEST_F(IccFiles, ChunkedReplyWrittenWhole) {
@@ -244,13 +244,13 @@ TEST_F(IccFiles, ChunkedReplyWrittenWhole) {
     reply.chunkSize = 5;
     server_.OverrideRoute(icc::MediaPath(kSerialA), reply);
     ASSERT_EQ(Write(1, 1, 0, dir_ / "c"), kPrnNoError);
-    EXPECT_EQ(icc::ReadFile(dir_ / "c/chunked.icc"), kBody);
+    EXPECT_EQ(e2e::ReadFile(dir_ / "c/chunked.icc"), kBody);
 }
 
 TEST_F(IccFiles, FolderForms) {
     // Under a regular file: passes the check (nothing exists there), the
     // profile is downloaded, then the folder cannot be made.
-    icc::WriteFile(dir_ / "plain", "x");
+    e2e::WriteFile(dir_ / "plain", "x");
     server_.ClearLog();
     EXPECT_EQ(Write(1, 1, 0, dir_ / "plain/sub"), kPrnErrorFileAccess);
     EXPECT_EQ(server_.RequestLog().size(), 1u);

@@ -1,9 +1,7 @@
 #pragma once
-// Helpers of the ICC profile tests: a scratch folder, folder listings, file
-// bytes, the generated-name pattern and the profile request targets.
+// Helpers of the ICC profile tests: a scratch folder, folder listings, the
+// generated-name pattern and the profile request targets.
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,26 +9,17 @@
 
 #include "ORL_MDL.h"
 #include "support/mediaserver_fixture.h"
+#include "support/temp_folder.h"
 
 namespace icc {
 
 namespace fs = boost::filesystem;
 
-// A fresh folder under the temporary directory; removed with the object.
-class ScratchDir {
+// A scratch folder; dir / "a/b" is the text of a path inside it.
+class ScratchDir : public orltest::TempFolder {
 public:
-    ScratchDir() : root_(fs::temp_directory_path() / fs::unique_path("orl-icc-%%%%-%%%%-%%%%")) {
-        fs::create_directories(root_);
-    }
-    ~ScratchDir() {
-        boost::system::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    const fs::path& Root() const { return root_; }
-    std::string operator/(const std::string& rel) const { return (root_ / rel).string(); }
-
-private:
-    fs::path root_;
+    ScratchDir() : TempFolder("orl-icc") {}
+    std::string operator/(const std::string& rel) const { return Path(rel); }
 };
 
 // Names in a folder, sorted; empty when the folder does not exist.
@@ -41,18 +30,6 @@ inline std::vector<std::string> Names(const fs::path& dir) {
         names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-inline std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file.string(), std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-inline void WriteFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file.string(), std::ios::binary | std::ios::trunc);
-    out << bytes;
 }
 
 // Four groups of four lower-case hexadecimal digits, joined by "-", and ".icc".

@@ -73,10 +73,10 @@ TEST_F(IccWriteAll, WalksBanksPmisAndTypesInOrder) {
     ASSERT_EQ(generated.size(), 1u);  // p2-t1 has no server name
     EXPECT_EQ(bank1, (std::vector<std::string>{"VX240_GV_1440x1440_16p.icc", "VX240_GV_720x1080_8p.icc",
                                                "VX240_GV_720x1080_8p_RGB.icc", "VX240_GV_720x720_4p.icc"}));
-    EXPECT_EQ(icc::ReadFile(folder_ / "1" / generated[0]), icc::SampleProfile(kSerialA, 1, "p2-t1.icc"));
+    EXPECT_EQ(e2e::ReadFile(folder_ / "1" / generated[0]), icc::SampleProfile(kSerialA, 1, "p2-t1.icc"));
     EXPECT_EQ(Names(folder_ / "2"), (std::vector<std::string>{"VX240_BL_720x1080_8p.icc", "VX240_BL_720x1440_12p_W.icc",
                                                               "VX240_BL_720x1440_12p_W_RGB.icc"}));
-    EXPECT_EQ(icc::ReadFile(folder_ / "2/VX240_BL_720x1440_12p_W.icc"),
+    EXPECT_EQ(e2e::ReadFile(folder_ / "2/VX240_BL_720x1440_12p_W.icc"),
               icc::SampleProfile(kSerialA, 2, "p4-t0_VX240_BL_720x1440_12p_W.icc"));
     EXPECT_TRUE(Names(folder_ / "5").empty());  // a bank without profiles still gets its folder
 }
@@ -101,7 +101,7 @@ TEST_F(IccWriteAll, FailureInTheLastBankIsReported) {
 
 TEST_F(IccWriteAll, BankFolderFailureStopsTheWalk) {
     fs::create_directories(folder_);
-    icc::WriteFile(folder_ / "2", "a file where bank 2's folder belongs");
+    e2e::WriteFile(folder_ / "2", "a file where bank 2's folder belongs");
     EXPECT_EQ(WriteAll(), kPrnErrorFileAccess);
     std::vector<std::string> expected{kList};
     AddBankTargets(expected, 1, {1, 2, 3});
@@ -147,7 +147,7 @@ TEST_F(IccWriteAll, EmptyBankListCreatesNothing) {
 TEST_F(IccWriteAll, ArgumentsAndMediaList) {
     EXPECT_EQ(ORL_WriteAllIccProfilesToFile(handle_, nullptr), kPrnErrorBadParam);
     EXPECT_EQ(ORL_WriteAllIccProfilesToFile(handle_, ""), kPrnErrorBadParam);
-    icc::WriteFile(dir_ / "file", "x");
+    e2e::WriteFile(dir_ / "file", "x");
     EXPECT_EQ(ORL_WriteAllIccProfilesToFile(handle_, (dir_ / "file").c_str()), kPrnErrorFileAccess);
     EXPECT_EQ(ORL_WriteAllIccProfilesToFile(handle_ + 1, folder_.string().c_str()), kPrnErrorHandleNotFound);
     EXPECT_TRUE(server_.RequestLog().empty());
@@ -235,7 +235,7 @@ TEST(IccConcurrency, WriteAllHoldsTheMediaLockSingleProfilesDoNot) {
     EXPECT_EQ(targets[2], e2e::MediaTarget(kSerialA, IccQuery(2, 1, 0)));   // during the walk
     EXPECT_EQ(targets[13], e2e::MediaTarget(kSerialA, IccQuery(5, 2, 1)));  // the walk's last
     EXPECT_EQ(targets.back(), e2e::MediaTarget(kSerialA, "bank=1&format=xml&type=media"));
-    EXPECT_EQ(icc::ReadFile(dir / "all/1/slow.icc"), "s");
+    EXPECT_EQ(e2e::ReadFile(dir / "all/1/slow.icc"), "s");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Media requests: which requests are sent, in which order, how long documents
-// are kept, and the codes of failed lookups.
+// are kept, the codes of failed lookups, and the request heads.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -124,6 +125,28 @@ TEST_F(MediaRequests, EveryRequestCarriesTheClientHeaders) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].Header("User-Agent"), "TVC/1.0");
     EXPECT_TRUE(log[0].HasHeader("X-KorvanSetupAgent-Token"));
+}
+
+// The request heads, byte for byte, with the token of $ORL_MDL_TOKEN.
+TEST(RequestHead, BytesAsSent) {
+    orltest::SetEnv("ORL_MDL_TOKEN", "Tok1234");
+    orltest::MediaServer server;  // inherits the token
+    const int h = ORL_Open(kSerialA, kOpenTypeSerial);
+    ASSERT_EQ(h, 1);
+    ASSERT_EQ(e2e::DataText(h, 2, 1, 2001).rc, kPrnNoError);
+    const std::vector<orltest::LoggedRequest> log = server.RequestLog();
+    ASSERT_EQ(log.size(), 3u);
+    const std::string tail =
+        " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\nUser-Agent: TVC/1.0\r\n"
+        "X-KorvanSetupAgent-Token: Tok1234\r\nConnection: close\r\n\r\n";
+    EXPECT_EQ(log[0].head, "GET /api/v1/printers" + tail);
+    EXPECT_EQ(log[1].head, "GET /api/v1/printers/VX2400117/media?format=xml&type=media" + tail);
+    EXPECT_EQ(log[2].head, "GET /api/v1/printers/VX2400117/media?bank=2&format=xml&type=mecha" + tail);
+    for (const orltest::LoggedRequest& r : log) {
+        EXPECT_EQ(r.method, "GET");
+        EXPECT_TRUE(r.body.empty());
+        EXPECT_TRUE(r.complete);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ struct GateCase {
     const char* body;  // of the attribute reply
     int expected;      // 0: the gate passes; else what every call returns
 };
+// The case's name, so that the test's name stays the same from build to build.
+void PrintTo(const GateCase& c, std::ostream* os) { *os << c.name; }
 
 class MonitoringGate : public ::testing::TestWithParam<GateCase> {
 protected:

@@ -3,6 +3,7 @@
 // whose serial is unique to the test process (lock semaphores are visible to
 // the whole machine, so tests running side by side must not share one), and
 // probes of the lock semaphore.
+
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -15,23 +16,18 @@
 #include "e2e/e2e_support.h"
 #include "support/child_process.h"
 #include "support/lock_semaphore.h"
+#include "support/temp_folder.h"
 
 namespace e2e {
 
 class MonitoringServer {
 public:
-    MonitoringServer() : serial_("MON" + std::to_string(orltest::CurrentPid())) {
-        dir_ = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("orl-mon-%%%%-%%%%");
-        boost::filesystem::create_directories(dir_ / "printers" / serial_);
-        std::ofstream((dir_ / "printers.json").string())
+    MonitoringServer() : serial_("MON" + std::to_string(orltest::CurrentPid())), dir_("orl-mon") {
+        boost::filesystem::create_directories(dir_.Root() / "printers" / serial_);
+        std::ofstream(dir_.Path("printers.json"))
             << "{\"printers\":[{\"queueName\":\"Q-" << serial_ << "\",\"IP\":\"192.168.10.99\",\"serial\":\"" << serial_
             << "\",\"modelName\":\"VX-240\",\"firm\":\"2.14.0\",\"attributes\":32}]}";
         server_.reset(new orltest::MediaServer(Options(true)));
-    }
-    ~MonitoringServer() {
-        server_.reset();
-        boost::system::error_code ec;
-        boost::filesystem::remove_all(dir_, ec);
     }
 
     orltest::MediaServer& Server() { return *server_; }
@@ -75,19 +71,22 @@ public:
 
     int Open() { return ORL_Open(serial_.c_str(), kOpenTypeSerial); }
 
+    // The POSIX name of the printer's lock semaphore.
+    std::string SemaphoreName() const { return "/Global\\VornAPILock_" + serial_; }
+
     // Whether the printer's lock semaphore exists.
     bool SemaphoreExists() const { return orltest::LockSemaphoreExists(serial_); }
 
 private:
     orltest::MediaServerOptions Options(bool discovery) const {
         orltest::MediaServerOptions options;
-        options.dataDir = dir_.string();
+        options.dataDir = dir_.Root().string();
         options.discovery = discovery;
         return options;
     }
 
     const std::string serial_;
-    boost::filesystem::path dir_;
+    const orltest::TempFolder dir_;  // the stand-in's data; outlives the stand-in
     std::unique_ptr<orltest::MediaServer> server_;
 };
 

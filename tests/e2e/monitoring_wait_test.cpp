@@ -1,7 +1,8 @@
 // The waits of the monitoring calls: a stop or update drains the lock only
 // once no other process holds a slot, an update polls until the server
-// reports the lock, and a stop polls until it no longer does.  The slots are
-// held by the stand-in (a process of its own) through its control interface.
+// reports the lock, and a stop polls (every 500 ms) until it no longer does.
+// The slots are held by the stand-in (a process of its own) through its
+// control interface.
 
 #include <chrono>
 #include <string>
@@ -16,7 +17,8 @@ namespace {
 using e2e::CallAsync;
 using e2e::Finished;
 
-class MonitoringConcurrency : public ::testing::Test {
+// A printer of a stand-in of its own, monitored, with the request log cleared.
+class MonitoredPrinter : public ::testing::Test {
 protected:
     void SetUp() override {
         handle_ = server_.Open();
@@ -30,6 +32,9 @@ protected:
     e2e::MonitoringServer server_;
     int handle_ = 0;
 };
+using MonitoringConcurrency = MonitoredPrinter;
+using MonitoringPoll = MonitoredPrinter;
+using MonitoringPollConcurrency = MonitoredPrinter;
 
 TEST_F(MonitoringConcurrency, StopDrainsOnceTheSlotIsGivenBackThenPollsUntilTheLockIsGone) {
     Stand().OpenLock(server_.Serial());
@@ -140,6 +145,39 @@ TEST_F(MonitoringConcurrency, HolderThatDiesDoesNotBlockALaterStart) {
     holder.reset();
     EXPECT_EQ(ORL_StartMonitoring(handle_), kPrnNoError);
     EXPECT_EQ(ORL_StopMonitoring(handle_), kPrnNoError);
+}
+
+// The stop polls every 500 ms while the bit 0x10 stays set and ends at the
+// first reply without it; it never waits for the bit to be set.
+TEST_F(MonitoringPoll, StopPollsEvery500msUntilTheBitIsClear) {
+    server_.ScriptAttributes(200, "48", 4);  // the gate and three polls
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ORL_StopMonitoring(handle_), kPrnNoError);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(server_.AttributeRequests(), 5);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1500));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(2900));  // not a longer period
+    for (const orltest::LoggedRequest& r : server_.Server().RequestLog())
+        EXPECT_EQ(r.head.substr(0, r.head.find("\r\n")), "GET " + server_.AttributesPath() + " HTTP/1.1");
+
+    // Clear at the first poll: two requests and no pause.
+    ASSERT_EQ(ORL_StartMonitoring(handle_), kPrnNoError);
+    server_.Server().ClearLog();
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ORL_StopMonitoring(handle_), kPrnNoError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(450));
+    EXPECT_EQ(server_.AttributeRequests(), 2);
+}
+
+// A poll of the update that reaches no server ends it with -11, not -7, and
+// without a drain: the printer stays monitored.
+TEST_F(MonitoringPollConcurrency, UpdatePollThatReachesNoServerGivesRequestFailed) {
+    server_.ScriptAttributes(200, "32", 2);  // the gate and a first poll without the bit
+    std::future<int> update = CallAsync(ORL_Update, handle_);
+    ASSERT_TRUE(server_.WaitForAttributeRequests(2));
+    server_.StopServer();  // during the 2000 ms pause
+    EXPECT_EQ(update.get(), kPrnErrorRequestFailed);
+    EXPECT_TRUE(server_.SemaphoreExists());
 }
 
 }  // namespace

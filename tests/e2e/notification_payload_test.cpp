@@ -2,7 +2,6 @@
 // or nothing for a datagram that names no open printer; and the log line of
 // each delivery.
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,13 +38,8 @@ std::ostream& operator<<(std::ostream& os, const PayloadCase& c) { return os << 
 // Every line the library logged, as written (CR LF line ends).
 std::string LogText(const e2e::LogDrive& drive) {
     std::string all;
-    const boost::filesystem::path folder = boost::filesystem::path(drive.Root()) / "Korvan" / "vorn-api-log";
-    for (boost::filesystem::directory_iterator it(folder), end; it != end; ++it) {
-        std::ifstream in(it->path().string(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        all += text.str();
-    }
+    for (boost::filesystem::directory_iterator it(drive.Folder()), end; it != end; ++it)
+        all += e2e::ReadFile(it->path());
     return all;
 }
 

@@ -1,44 +1,19 @@
 #pragma once
 // The fixture and helpers of the package-file tests: a stand-in, a temporary
 // folder, the sample package and the stand-in's parse paths.
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <boost/filesystem.hpp>
 
 #include "e2e/e2e_support.h"
+#include "support/temp_folder.h"
 
 namespace e2e {
 
-namespace fs = boost::filesystem;
-
 const std::string kParsePath = "/api/v1/server/parse";
 const std::string kSampleName = "Exported media package";  // "Name" (id 5) of the sample's media list, in English
-
-// A temporary folder, removed with the object.
-class TempDir {
-public:
-    TempDir() : root_(fs::temp_directory_path() / fs::unique_path("orl-openfile-%%%%-%%%%")) {
-        fs::create_directories(root_);
-    }
-    ~TempDir() {
-        boost::system::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    std::string Path(const std::string& name) const { return (root_ / name).string(); }
-
-private:
-    fs::path root_;
-};
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
 
 inline std::string SamplePackage() { return orltest::ReadSampleFile("packages/sample.orlpkg"); }
 
@@ -81,7 +56,7 @@ inline std::string ParseIdOf(const std::string& target) {
 class OpenFileTest : public ::testing::Test {
 protected:
     orltest::MediaServer server_;
-    TempDir dir_;
+    orltest::TempFolder dir_{"orl-openfile"};
 };
 
 }  // namespace e2e

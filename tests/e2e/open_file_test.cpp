@@ -1,7 +1,10 @@
 // Opening printers from package files: the path check, the upload, the parse
-// id of the reply, the handles, and concurrent opens.
+// id of the reply, the handles, concurrent opens, no server at all, and an
+// upload that hangs while the rest of the library goes on.
 #include <atomic>
-#include <fstream>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -10,15 +13,21 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
+#include "e2e/e2e_support.h"
+#include "e2e/notification_support.h"
 #include "e2e/open_file_support.h"
 #include "support/child_process.h"
 #include "support/environment.h"
+#include "support/temp_folder.h"
 
 namespace {
 
-using namespace e2e;
+namespace fs = boost::filesystem;
+
 using orltest::kSerialA;
 using orltest::kSerialB;
+
+using namespace e2e;
 using OpenFile = e2e::OpenFileTest;
 
 TEST_F(OpenFile, RefusedPathsSendNothing) {
@@ -28,7 +37,7 @@ TEST_F(OpenFile, RefusedPathsSendNothing) {
 }
 
 TEST_F(OpenFile, MissingPathsFailBeforeAnyTraffic) {
-    WriteFile(dir_.Path("plain"), "x");
+    e2e::WriteFile(dir_.Path("plain"), "x");
     const std::vector<std::string> paths = {
         dir_.Path("nothing.orlpkg"), "",
         dir_.Path("plain") + "/inside",    // a file on the way
@@ -160,10 +169,10 @@ TEST_F(OpenFile, LogLines) {
     ASSERT_EQ(child.Join(), 0);
     using Line = e2e::LogDrive::Line;
     const std::vector<Line> expected = {
-        {"OnceInit", "Vorn-API for win ver 1.2.0.94"},
+        e2e::BannerLine(),
         {"PseudoPrinterManager::OpenFile", package},
-        {"PseudoPrinterManager::findServer", "server found. ip: 127.0.0.1, port: " + std::to_string(port)},
-        {"PseudoPrinter::PseudoPrinter", "new printer serial:, ip:, server:127.0.0.1"},
+        e2e::FoundLine(std::to_string(port)),
+        e2e::NewPrinterLine("", ""),
         {"ORL_OpenFile", "handle 1"},
         {"PseudoPrinterManager::OpenFile", missing},
         {"ORL_OpenFile", "error: -4"},
@@ -233,13 +242,13 @@ INSTANTIATE_TEST_SUITE_P(
 // the package that its thread uploaded.
 TEST(OpenFileConcurrency, EachOpenGetsItsOwnHandle) {
     orltest::MediaServer server;
-    TempDir dir;
+    orltest::TempFolder dir("orl-openfile");
     const int kThreads = 8;
     std::vector<std::string> paths, names;
     for (int i = 0; i < kThreads; ++i) {
         std::string name = "Exported media pack " + std::to_string(10 + i);
         paths.push_back(dir.Path("p" + std::to_string(i) + ".orlpkg"));
-        WriteFile(paths.back(), RenamedPackage(name));
+        e2e::WriteFile(paths.back(), RenamedPackage(name));
         names.push_back(name);
     }
 
@@ -270,6 +279,51 @@ TEST(OpenFileConcurrency, EachOpenGetsItsOwnHandle) {
         EXPECT_EQ(served[i].value, names[i]) << i;
     }
     EXPECT_EQ(Uploads(server).size(), static_cast<std::size_t>(kThreads));
+}
+
+// A deliberate 15 s wait (as in SessionLog.NoServerIsLoggedAfterTheDiscoveryTimeout):
+// discovery finds no server.
+TEST(OpenFileDiscovery, NoServerGivesServerNotFoundAfterTheDiscoveryTimeout) {
+    orltest::MediaServerOptions options;
+    options.discovery = false;
+    orltest::MediaServer server(options);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ORL_OpenFile(orltest::SamplePackagePath().c_str()), kPrnErrorServerNotFound);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(14));
+    EXPECT_TRUE(server.RequestLog().empty());
+    EXPECT_EQ(e2e::ListXml(1).rc, kPrnErrorHandleNotFound);  // no entry was made
+}
+
+// The upload holds no library lock: while it waits for its reply, other
+// opens, media calls, registrations and notifications go on.
+TEST(OpenFileUploadConcurrency, HangingUploadHoldsNoLibraryLock) {
+    std::unique_ptr<orltest::MediaServer> server(new orltest::MediaServer);
+    orltest::RouteReply hang;
+    hang.action = orltest::RouteReply::kHang;
+    hang.method = "POST";
+    server->OverrideRoute("/api/v1/server/parse", hang);
+    const int printer = ORL_Open(kSerialA, kOpenTypeSerial);
+    ASSERT_EQ(printer, 1);
+
+    std::future<int> upload =
+        std::async(std::launch::async, [] { return ORL_OpenFile(orltest::SamplePackagePath().c_str()); });
+    for (int i = 0; i < 500 && server->RequestLog().size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server->RequestLog().size(), 2u);  // the printer list and the upload
+    EXPECT_EQ(upload.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+    EXPECT_EQ(ORL_Open(orltest::kSerialB, kOpenTypeSerial), 2);
+    EXPECT_EQ(e2e::ListXml(printer).rc, kPrnNoError);
+    notify_test::Calls calls;
+    notify_test::Sink sink{&calls, nullptr};
+    ASSERT_EQ(ORL_AddReceiver(printer, &notify_test::Receiver<0>, &sink), kPrnNoError);
+    server->SendNotification(orltest::Notification::UpdatedMedia(kSerialA, "1"));
+    EXPECT_TRUE(calls.WaitForCount(1));
+    EXPECT_EQ(upload.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+    server.reset();  // the connection goes with the server
+    EXPECT_EQ(upload.get(), kPrnErrorMediaList);
+    EXPECT_EQ(ORL_RemoveReceiver(printer, &notify_test::Receiver<0>), kPrnNoError);
 }
 
 }  // namespace

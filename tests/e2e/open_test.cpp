@@ -1,5 +1,5 @@
-// Opening printers: handles, open types, the printer query and the discovery
-// request.
+// Opening printers: handles, open types, the printer query, the discovery
+// request and how keys are matched.
 #include <atomic>
 #include <string>
 #include <thread>
@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
+#include "support/child_process.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -123,6 +125,20 @@ TEST_F(Open, DiscoveryRequestNamesTheEscapedKey) {
     EXPECT_EQ(log[0].data, "{\"XQD\":\"1.1.0\",\"PRN\":\"VX2400117\"}");
     EXPECT_EQ(log[1].data, "{\"XQD\":\"1.1.0\",\"PRN\":\"a\\\"b\\\\c\\u0009d\\u001Fe\"}");
     EXPECT_EQ(log[2].data, "{\"XQD\":\"1.1.0\",\"PRN\":\"Proof-B\xC3\xBCro\"}");
+}
+
+// A key with a quotation mark and a reverse solidus: escaped in the discovery
+// request, compared with the record's value as it is.
+TEST(KeyMatch, EscapedInTheRequestComparedUnescaped) {
+    orltest::MediaServer server;
+    orltest::RouteReply list;
+    list.body =
+        "{\"printers\":[{\"queueName\":\"q\\\\\\\"x\",\"IP\":\"1\",\"serial\":\"VX2400117\",\"modelName\":\"M\","
+        "\"firm\":\"F\"}]}";
+    server.OverrideRoute("/api/v1/printers", list);
+    EXPECT_EQ(ORL_Open("q\\\"x", kOpenTypeQueueName), 1);
+    ASSERT_EQ(server.DiscoveryLog().size(), 1u);
+    EXPECT_EQ(server.DiscoveryLog()[0].data, "{\"XQD\":\"1.1.0\",\"PRN\":\"q\\\\\\\"x\"}");
 }
 
 // Printer-list replies, judged by type and members.

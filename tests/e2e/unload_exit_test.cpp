@@ -5,9 +5,7 @@
 // notifications come from the stand-in while it runs.
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,13 +26,6 @@ struct ChildResult {
     int status;          // exit status, 128 + signal, or -1 when it had to be killed
     std::string output;  // its stdout and stderr
 };
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Runs the child in this mode, with logging on, sending notifications to
 // both printers until it has ended (at most 20 s).
@@ -58,21 +49,21 @@ ChildResult RunChild(orltest::MediaServer& server, const e2e::LogDrive& drive, c
         if (std::chrono::steady_clock::now() > deadline) {
             child->Kill();
             child->Join();
-            return ChildResult{-1, ReadFile(options.outputFile)};
+            return ChildResult{-1, e2e::ReadFile(options.outputFile)};
         }
         const std::string value = std::to_string(n++);
         server.SendNotification(Notification::UpdatedMedia(n % 2 ? kSerialA : kSerialB, value));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return ChildResult{status, ReadFile(options.outputFile)};
+    return ChildResult{status, e2e::ReadFile(options.outputFile)};
 }
 
 // Each child's log file ends with a whole line.
 void ExpectWholeLogFiles(const e2e::LogDrive& drive, std::size_t files) {
-    const boost::filesystem::path folder = boost::filesystem::path(drive.Root()) / "Korvan" / "vorn-api-log";
+    const boost::filesystem::path folder = drive.Folder();
     std::size_t seen = 0;
     for (boost::filesystem::directory_iterator it(folder), end; it != end; ++it, ++seen) {
-        const std::string text = ReadFile(it->path().string());
+        const std::string text = e2e::ReadFile(it->path());
         ASSERT_GE(text.size(), 2u) << it->path();
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << it->path();
         EXPECT_NE(text.find("\tPseudoPrinter::Notify:"), std::string::npos) << it->path();

@@ -95,6 +95,22 @@ TEST(AttributedStringCache, KeyFormAndPointerIdentity) {
     // A cached answer is returned without any search.
     const std::string* seeded = doc->AddCache("data.ID.xml:lang.de.5", "seeded");
     EXPECT_EQ(seeded, doc->GetAttributedString("data.ID", "de", 5));
+
+    // Keys of every length, around the size the key is built in without an
+    // allocation, and with the extreme pmi values.
+    struct KeyCase {
+        std::size_t langLength;
+        int pmi;
+    } keys[] = {{1, 0}, {90, 7}, {100, 0}, {101, 0}, {102, 0}, {103, 0}, {128, 0}, {5000, -2147483647 - 1}};
+    for (const KeyCase& k : keys) {
+        const std::string lang = "ja" + std::string(k.langLength, 'x');
+        SCOPED_TRACE(lang.size());
+        const std::string* value = doc->GetAttributedString("data.MediaName", lang, k.pmi);
+        ASSERT_NE(nullptr, value);
+        EXPECT_EQ("Kouta", *value);
+        EXPECT_EQ(value, doc->FindCache("data.MediaName.xml:lang." + lang + "." + std::to_string(k.pmi)));
+        EXPECT_EQ(value, doc->GetAttributedString("data.MediaName", lang, k.pmi));
+    }
 }
 
 TEST(AttributedStringRoot, DataIsAnsweredByThePlainLookup) {

@@ -22,20 +22,15 @@ inline std::unique_ptr<XmlData> LoadXml(const std::string& text) {
     return doc;
 }
 
-// Makes the log folder on the test's system drive (orltest::MakeTestDrive)
+// Points the system drive at a fresh temporary folder holding the log folder
 // and starts the logger.  Every test case runs in its own process, so the
 // once-per-process logger decision is fresh for each.
 class LogCapture {
 public:
-    LogCapture() : drive_(orltest::MakeTestDrive()), root_(drive_.root) {
-        folder_ = root_ / "Korvan" / "vorn-api-log";
+    LogCapture() : folder_(drive_.Root() / "Korvan" / "vorn-api-log") {
         boost::filesystem::create_directories(folder_);
-        orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", root_.string());
+        orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", drive_.Root().string());
         logger::InitLogger();
-    }
-    ~LogCapture() {
-        boost::system::error_code ec;
-        boost::filesystem::remove_all(drive_.temporary ? root_ : root_ / "Korvan", ec);
     }
     bool Active() const { return logger::GetLogger() != nullptr; }
 
@@ -62,9 +57,8 @@ public:
     }
 
 private:
-    orltest::TestDrive drive_;
-    boost::filesystem::path root_;
-    boost::filesystem::path folder_;
+    const orltest::TestDrive drive_;
+    const boost::filesystem::path folder_;
 };
 
 }  // namespace media_test

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -158,13 +159,13 @@ TEST(PtreeDataCache, AddCacheReplacesTextInPlace) {
 }
 
 // The document clock, replaced so that freshness is judged without waiting.
-boost::posix_time::ptime gFakeNow;
-boost::posix_time::ptime FakeNow() { return gFakeNow; }
+PtreeData::Ticks gFakeNow;
+PtreeData::Ticks FakeNow() { return gFakeNow; }
 
 class PtreeDataFresh : public ::testing::Test {
 protected:
     void SetUp() override {
-        gFakeNow = boost::posix_time::ptime(boost::gregorian::date(2024, 3, 1), boost::posix_time::hours(12));
+        gFakeNow = PtreeData::Ticks(std::chrono::hours(1000));
         PtreeData::SetClock(&FakeNow);
     }
     void TearDown() override { PtreeData::SetClock(nullptr); }
@@ -172,8 +173,8 @@ protected:
 
 TEST_F(PtreeDataFresh, AgeCountsInWholeMilliseconds) {
     XmlData doc;  // created at gFakeNow
-    EXPECT_EQ(gFakeNow, doc.Created());
-    const boost::posix_time::ptime created = gFakeNow;
+    EXPECT_EQ(gFakeNow, doc.CreatedTicks());
+    const PtreeData::Ticks created = gFakeNow;
     struct Case {
         long long ageMicros;
         bool fresh;
@@ -184,25 +185,32 @@ TEST_F(PtreeDataFresh, AgeCountsInWholeMilliseconds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ageMicros);
-        gFakeNow = created + boost::posix_time::microseconds(c.ageMicros);
+        gFakeNow = created + std::chrono::microseconds(c.ageMicros);
         EXPECT_EQ(c.fresh, doc.IsFresh());
+        EXPECT_EQ(c.fresh, doc.IsFresh(gFakeNow));
     }
 }
 
 TEST_F(PtreeDataFresh, LoadDoesNotResetTheAge) {
     XmlData doc;
-    gFakeNow += boost::posix_time::milliseconds(400);
+    gFakeNow += std::chrono::milliseconds(400);
     std::istringstream in("<data/>");
     doc.Load(in);
-    gFakeNow += boost::posix_time::milliseconds(101);
+    gFakeNow += std::chrono::milliseconds(101);
     EXPECT_FALSE(doc.IsFresh());
 }
 
-TEST(PtreeDataClock, DefaultClockIsTheLocalWallClock) {
+// The stamp is the local wall clock; the age runs on the monotonic clock, so
+// that setting the wall clock back or forward changes no document's age.
+TEST(PtreeDataClock, StampIsTheLocalWallClockAndAgeIsMonotonic) {
+    const std::chrono::steady_clock::time_point before = std::chrono::steady_clock::now();
     XmlData doc;
     const boost::posix_time::time_duration skew = boost::posix_time::microsec_clock::local_time() - doc.Created();
     EXPECT_LT(skew.total_milliseconds(), 1000);
+    EXPECT_LE(before, doc.CreatedTicks());
+    EXPECT_LE(doc.CreatedTicks(), std::chrono::steady_clock::now());
     EXPECT_TRUE(doc.IsFresh());
+    EXPECT_FALSE(doc.IsFresh(doc.CreatedTicks() + std::chrono::milliseconds(501)));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "net/access_token.h"
 #include "net/http_receiver.h"
 #include "support/scripted_tcp_server.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -24,14 +25,8 @@ const std::string kIdReply = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n{\"id\
 
 class HttpPostFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / fs::unique_path("orl-post-%%%%-%%%%");
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path MakeFile(const std::string& name, const std::string& content) {
-        fs::path path = dir_ / name;
+        fs::path path = dir_.Root() / name;
         std::ofstream(path.string(), std::ios::binary) << content;
         return path;
     }
@@ -42,7 +37,7 @@ protected:
         return HttpReceiver().PostFile("127.0.0.1", port, file, fields, headers_, body_);
     }
 
-    fs::path dir_;
+    orltest::TempFolder dir_{"orl-post"};
     std::ostringstream headers_, body_;
 };
 
@@ -121,11 +116,11 @@ TEST_F(HttpPostFile, FormFieldsComeFirstInNameOrder) {
 }
 
 TEST_F(HttpPostFile, BackslashesSeparateThePath) {
-    fs::create_directories(dir_ / "sub");
+    fs::create_directories(dir_.Root() / "sub");
     MakeFile("sub/w.bin", "abc");
     ScriptedTcpServer server;
     server.Add(Script().Send(kIdReply));
-    EXPECT_EQ(Post(server.Port(), fs::path(dir_.string() + "\\sub\\w.bin")), 200);
+    EXPECT_EQ(Post(server.Port(), fs::path(dir_.Root().string() + "\\sub\\w.bin")), 200);
     EXPECT_NE(server.Request().find("filename=\"w.bin\"\r\n"), std::string::npos);
 }
 
@@ -161,8 +156,8 @@ TEST_F(HttpPostFile, OtherStatusWritesNothing) {
 TEST_F(HttpPostFile, UnreadableFileGives404WithoutConnecting) {
     ScriptedTcpServer server;
     server.Add(Script().Send(kIdReply));
-    EXPECT_EQ(Post(server.Port(), dir_ / "missing.bin"), 404);
-    EXPECT_EQ(Post(server.Port(), dir_), 404);
+    EXPECT_EQ(Post(server.Port(), dir_.Root() / "missing.bin"), 404);
+    EXPECT_EQ(Post(server.Port(), dir_.Root()), 404);
     server.Stop();
     EXPECT_EQ(server.Accepted(), 0u);
 }

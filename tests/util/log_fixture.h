@@ -1,5 +1,5 @@
 #pragma once
-// The system drive of a logger test (orltest::MakeTestDrive), the files of its log
+// A temporary system-drive root for logger tests, the files of its log
 // folder, and child processes (whether a process logs is decided once per
 // process, so every InitLogger case runs in a child of its own).
 #include <cstdio>
@@ -23,16 +23,11 @@ namespace fs = boost::filesystem;
 
 class LogRoot : public ::testing::Test {
 protected:
-    void SetUp() override {
-        drive_ = orltest::MakeTestDrive();
-        root_ = drive_.root;
-        env_.reset(new orltest::ScopedEnv("ORL_MDL_SYSTEM_DRIVE", root_.c_str()));
-    }
+    void SetUp() override { env_.reset(new orltest::ScopedEnv("ORL_MDL_SYSTEM_DRIVE", root_.c_str())); }
     void TearDown() override {
         env_.reset();
         boost::system::error_code ec;
-        fs::permissions(Folder(), fs::owner_all, ec);
-        fs::remove_all(drive_.temporary ? fs::path(root_) : fs::path(root_) / "Korvan", ec);
+        fs::permissions(Folder(), fs::owner_all, ec);  // so that the drive can be removed
     }
 
     fs::path Folder() const { return fs::path(root_) / "Korvan" / "vorn-api-log"; }
@@ -52,8 +47,8 @@ protected:
         return files;
     }
 
-    orltest::TestDrive drive_;
-    std::string root_;
+    const orltest::TestDrive drive_;
+    const std::string root_ = drive_.Root().string();
     std::unique_ptr<orltest::ScopedEnv> env_;
 };
 

@@ -29,6 +29,35 @@ TEST_F(LoggerLine, LayoutWithCrLfAndEmbeddedLineFeed) {
               "<T>\tRaw:6\tcr lf\r\r\n\r\n");
 }
 
+// Lines share one buffer and a stamp made once a second: a huge message
+// between short ones leaves every line whole, and each stamp is the local
+// time of its line.
+TEST_F(LoggerLine, LongMessageBetweenShortOnesAndCurrentStamps) {
+    MakeFolder();
+    std::string huge;
+    for (int i = 0; i < 20000; ++i) huge += "part\n";
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) expected += "part\r\n";
+    const std::string before = util::DateTime::Now().ToString();
+    {
+        logger::Logger log;
+        log.Log("A", 1, "short");
+        log.Log("B", 22, huge);
+        log.Log("C", 333, "again");
+    }
+    const std::string after = util::DateTime::Now().ToString();
+    const auto files = LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string& text = files.begin()->second;
+    EXPECT_EQ(MaskStamps(text), "<T>\tA:1\tshort\r\n<T>\tB:22\t" + expected + "\r\n<T>\tC:333\tagain\r\n");
+    const std::string first = text.substr(0, before.size());
+    const std::string last = text.substr(text.rfind("\tC:333") - before.size(), before.size());
+    for (const std::string& stamp : {first, last}) {
+        EXPECT_LE(before, stamp);  // the text form sorts like the time
+        EXPECT_LE(stamp, after);
+    }
+}
+
 TEST_F(LoggerLine, AppendsToAnExistingFile) {
     MakeFolder();
     { logger::Logger().Log("A", 1, "one"); }

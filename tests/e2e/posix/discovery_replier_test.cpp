@@ -15,7 +15,6 @@
 
 namespace {
 
-using Line = e2e::LogDrive::Line;
 using orltest::kSerialA;
 using orltest::kSerialB;
 
@@ -41,6 +40,8 @@ TEST(OpenByQueueName, AsksThisMachinesServer) {
     EXPECT_EQ(server.RequestLog().size(), 2u);
 }
 
+// Opening by queue name when the discovery reply comes from another address.
+
 // Logging to drive args[0]: opens by queue name with the discovery reply
 // (HTTP port args[1]) sent from 127.0.0.3.
 ORL_TEST_CHILD(OpenByQueueNameFromAnotherAddress) {
@@ -64,14 +65,9 @@ TEST(OpenByQueueNameLog, ShowsTheRepliersAddressAndKeepsLocalhost) {
     const std::string port = std::to_string(server.HttpPort());
     orltest::ChildProcess child("OpenByQueueNameFromAnotherAddress", {drive.Root(), port});
     ASSERT_EQ(child.Join(), 0);
-    const std::vector<Line> expected = {
-        {"OnceInit", "Vorn-API for win ver 1.2.0.94"},
-        {"PseudoPrinterManager::Open", "printer Proof-B\xC3\xBCro, open type 1"},
-        {"PseudoPrinterManager::findServer", "server found. ip: 127.0.0.3, port: " + port},
-        {"PseudoPrinter::PseudoPrinter", "new printer serial:VX1600388, ip:192.168.10.37, server:127.0.0.1"},
-        {"ORL_Open", "handle 1"},
-    };
-    std::vector<Line> lines = drive.Lines();
+    const std::vector<e2e::LogDrive::Line> expected =
+        e2e::OpeningLines("Proof-B\xC3\xBCro", kOpenTypeQueueName, port, kSerialB, "192.168.10.37", "127.0.0.3");
+    std::vector<e2e::LogDrive::Line> lines = drive.Lines();
     // ListXml's own two call lines follow.
     ASSERT_GE(lines.size(), expected.size());
     lines.resize(expected.size());

@@ -4,7 +4,6 @@
 // the Win32 semaphore, which the Windows tests hold through its own calls.
 #include <fcntl.h>
 #include <semaphore.h>
-#include <unistd.h>
 
 #include <future>
 #include <string>
@@ -18,8 +17,6 @@ namespace {
 
 using e2e::CallAsync;
 using e2e::Finished;
-
-std::string SystemName(const std::string& serial) { return "/Global\\VornAPILock_" + serial; }
 
 // A child that works the semaphore args[0] through its POSIX name alone, one
 // command byte at a time; each command answers one byte.
@@ -74,7 +71,7 @@ char Ask(orltest::ChildProcess& child, char command) {
 // A slot taken with sem_wait holds up the update's drain and the stop's.
 TEST(MonitoringRawSemaphoreConcurrency, SlotTakenThroughThePosixNameHoldsUpdateAndStop) {
     e2e::MonitoringServer server;
-    const std::string name = SystemName(server.Serial());
+    const std::string name = server.SemaphoreName();
     orltest::ChildProcess child("RawHolder", {name});
     const int handle = server.Open();
     ASSERT_GT(handle, 0);
@@ -108,7 +105,7 @@ TEST(MonitoringRawSemaphoreConcurrency, SlotTakenThroughThePosixNameHoldsUpdateA
 // the library monitors gets the library's semaphore.
 TEST(MonitoringRawSemaphore, SemaphoreMadeThroughThePosixName) {
     e2e::MonitoringServer server;
-    const std::string name = SystemName(server.Serial());
+    const std::string name = server.SemaphoreName();
     orltest::ChildProcess child("RawHolder", {name});
     const int handle = server.Open();
     ASSERT_GT(handle, 0);

@@ -1,8 +1,8 @@
 // Package-file paths as the Linux build sees them: UTF-8 file names, the
 // ANSI code-page spelling of the same name, "\\" as a separator, symbolic
-// links and entries that are neither files nor folders.  Linux only: these
-// are the Linux build's stand-ins for Windows paths (tests/e2e/win holds the
-// Windows forms).
+// links, entries that are neither files nor folders, and a byte glibc's CP1252
+// leaves undefined.  Linux only: these are the Linux build's stand-ins for
+// Windows paths (tests/e2e/win holds the Windows forms).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,8 +19,8 @@ using namespace e2e;
 namespace fs = boost::filesystem;
 using OpenFile = e2e::OpenFileTest;
 
-// Neither UTF-8 nor text of the Linux build's CP1252 tables, where 0x81 is
-// undefined (Windows' own CP1252 maps it to U+0081).
+// Neither UTF-8 nor text of the Linux build's CP1252, where 0x81 is undefined
+// (Windows' own CP1252 maps it to U+0081).
 TEST_F(OpenFile, PathInNoEncodingIsRefused) {
     EXPECT_EQ(ORL_OpenFile((dir_.Path("p") + "\x81.orlpkg").c_str()), kPrnErrorUnexpected);
     EXPECT_TRUE(server_.DiscoveryLog().empty());
@@ -45,7 +45,7 @@ TEST_F(OpenFile, FifoPassesTheCheckButCannotBeUploaded) {
 TEST_F(OpenFile, PathForms) {
     const std::string bytes = SamplePackage();
     fs::create_directories(dir_.Path("sub"));
-    WriteFile(dir_.Path("sub/p\xC3\xA4ket.orlpkg"), bytes);
+    e2e::WriteFile(dir_.Path("sub/p\xC3\xA4ket.orlpkg"), bytes);
     ASSERT_EQ(::symlink(orltest::SamplePackagePath().c_str(), dir_.Path("link").c_str()), 0);
     const std::vector<std::string> paths = {
         dir_.Path("sub/p\xC3\xA4ket.orlpkg"),   // UTF-8

@@ -1,3 +1,5 @@
+// The POSIX stand-in decodes through iconv, by iconv name (TSCII, SHIFT_JIS);
+// the Windows build names code pages by number (tests/platform/win).
 #include <clocale>
 #include <cstring>
 

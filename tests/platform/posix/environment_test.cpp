@@ -1,3 +1,5 @@
+// The POSIX stand-in reads the drive root and the code page from the
+// environment; the Windows build asks the system (tests/platform/win).
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"

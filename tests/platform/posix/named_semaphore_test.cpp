@@ -1,3 +1,5 @@
+// The POSIX emulation of the named semaphore (its /dev/shm names and
+// companion lock file); the Win32 semaphore is tested in tests/platform/win.
 #include "platform/named_semaphore.h"
 
 #include <fcntl.h>

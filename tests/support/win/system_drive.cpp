@@ -4,12 +4,18 @@
 
 namespace orltest {
 
-TestDrive MakeTestDrive() {
+TestDrive::TestDrive() {
     wchar_t folder[MAX_PATH] = {0};
     const UINT n = ::GetWindowsDirectoryW(folder, MAX_PATH);
-    std::string root = "C:\\";
-    if (n >= 3 && folder[1] == L':') root[0] = static_cast<char>(folder[0]);
-    return TestDrive{root, false};
+    std::wstring root = L"C:\\";
+    if (n >= 3 && folder[1] == L':') root[0] = folder[0];
+    root_ = root;
+}
+
+TestDrive::~TestDrive() {
+    boost::system::error_code ec;
+    boost::filesystem::permissions(root_ / "Korvan" / "vorn-api-log", boost::filesystem::owner_all, ec);
+    boost::filesystem::remove_all(root_ / "Korvan", ec);
 }
 
 }  // namespace orltest
