@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -36,13 +37,22 @@ const int kMessages = 201;
 const std::chrono::milliseconds kReplyWait(2000);
 
 // When the last receiver ran, in steady-clock nanoseconds; 0 until then.
-std::atomic<long long> gReceivedAt{0};
+// The sender sleeps on the condition until then, leaving the machine's
+// processors to the threads that deliver.
+std::mutex gReceivedMutex;
+std::condition_variable gReceived;
+long long gReceivedAt = 0;
 
 long long NowNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-void Receiver(int, int, const char*, void*) { gReceivedAt.store(NowNanos()); }
+void Receiver(int, int, const char*, void*) {
+    const long long now = NowNanos();
+    std::lock_guard<std::mutex> lock(gReceivedMutex);
+    gReceivedAt = now;
+    gReceived.notify_all();
+}
 
 // Sends each message to port and waits for the receiver; the latencies in
 // microseconds.  Empty when a message got no answer.
@@ -57,16 +67,16 @@ std::vector<double> Latencies(unsigned short port, const std::string& message) {
     to.sin_port = htons(port);
     ::inet_pton(AF_INET, kGroup, &to.sin_addr);
     for (int i = 0; i < kMessages; ++i) {
+        std::unique_lock<std::mutex> lock(gReceivedMutex);
         gReceivedAt = 0;
         const long long sentAt = NowNanos();
         ::sendto(fd, message.data(), message.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-        const Clock::time_point deadline = Clock::now() + kReplyWait;
-        while (gReceivedAt.load() == 0 && Clock::now() < deadline) std::this_thread::yield();
-        if (gReceivedAt.load() == 0) {
+        if (!gReceived.wait_for(lock, kReplyWait, [] { return gReceivedAt != 0; })) {
             latencies.clear();
             break;
         }
-        latencies.push_back(static_cast<double>(gReceivedAt.load() - sentAt) / 1000);
+        latencies.push_back(static_cast<double>(gReceivedAt - sentAt) / 1000);
+        lock.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the delivery thread ends
     }
     ::close(fd);
@@ -164,6 +174,11 @@ int NotificationLatency() {
         return 2;
     }
     PrintFigure("datagram to receiver (median)", Median(library), Median(floor), "us", "<= 1.2x");
+    // On a loaded machine the median mostly measures the wait for a free
+    // processor (each message starts a thread); the fastest message shows
+    // the path itself.
+    PrintFigure("datagram to receiver (fastest)", *std::min_element(library.begin(), library.end()),
+                *std::min_element(floor.begin(), floor.end()), "us", "");
     return 0;
 }
 

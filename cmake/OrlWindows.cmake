@@ -11,15 +11,12 @@
 set(ORL_DLL_ENTRY_SOURCE ${PROJECT_SOURCE_DIR}/src/api/dll_main.cpp)
 set(ORL_LEFT_OUT_SOURCES ${ORL_DLL_ENTRY_SOURCE})
 if(WIN32)
-  list(APPEND ORL_LEFT_OUT_SOURCES ${PROJECT_SOURCE_DIR}/src/net/close_on_exec.cpp)
   # Boost.Asio's sockets; the random source.
   link_libraries(ws2_32 mswsock bcrypt)
-  # Placeholder POSIX headers until the Win32 platform layer lands.
-  include_directories(BEFORE ${PROJECT_SOURCE_DIR}/src/platform/win/stub_include)
   set(ORL_PLATFORM_DIR src/platform/win)
   # The template prefix is made once per build folder, by the first test.
   set(ORL_TEST_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/netns-run ${PROJECT_SOURCE_DIR}/scripts/wine-run
-    --template ${CMAKE_BINARY_DIR}/wine-template)
+    --template ${PROJECT_BINARY_DIR}/wine-template)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${ORL_TEST_EMULATOR})
   set(ORL_GTEST_DISCOVERY_MODE PRE_TEST)
   # The test programs of tests/ build for Windows once their support code
@@ -41,13 +38,13 @@ function(orl_shared_library_platform target)
     target_sources(${target} PRIVATE ${ORL_DLL_ENTRY_SOURCE})
     set_target_properties(${target} PROPERTIES
       PREFIX "" IMPORT_PREFIX "" IMPORT_SUFFIX ".lib"
-      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
-      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+      RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
+      ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   else()
     set_target_properties(${target} PROPERTIES
       VERSION ${PROJECT_VERSION} SOVERSION 1
-      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+      LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
       LINK_DEPENDS ${PROJECT_SOURCE_DIR}/src/api/ORL_MDL.map)
     target_link_options(${target} PRIVATE
       -Wl,--version-script=${PROJECT_SOURCE_DIR}/src/api/ORL_MDL.map

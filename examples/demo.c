@@ -22,6 +22,7 @@
 #include <string.h>
 
 #include "ORL_MDL.h"
+#include "demo_errors.h"
 #include "demo_icc.h"
 #include "demo_media.h"
 #include "demo_notify.h"
@@ -70,7 +71,9 @@ int main(int argc, char** argv) {
 
     handle = ORL_Open(key, openType);
     if (handle <= 0) {
-        fprintf(stderr, "cannot open printer '%s' (open type %d): error %d\n", key, openType, handle);
+        char what[300];
+        snprintf(what, sizeof what, "cannot open printer '%s' (open type %d)", key, openType);
+        PrintOpenError(what, handle);
         return 1;
     }
     printf("Printer '%s' (open type %d): handle %d\n\n", key, openType, handle);

@@ -7,6 +7,7 @@
 #include <stdio.h>
 
 #include "ORL_MDL.h"
+#include "demo_errors.h"
 #include "demo_media.h"
 
 int DemoPackage(const char* path, const char* lang) {
@@ -16,7 +17,9 @@ int DemoPackage(const char* path, const char* lang) {
     if (lang == NULL) lang = "en";
     handle = ORL_OpenFile(path);
     if (handle <= 0) {
-        fprintf(stderr, "cannot open package '%s': error %d\n", path ? path : "(null)", handle);
+        char what[300];
+        snprintf(what, sizeof what, "cannot open package '%s'", path ? path : "(null)");
+        PrintOpenError(what, handle);
         return 1;
     }
     printf("Package '%s': handle %d\n\n", path, handle);

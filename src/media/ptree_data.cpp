@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <iterator>
-#include <sstream>
+#include <streambuf>
 #include <utility>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/property_tree/xml_parser.hpp>
+
+#include "media/xml_nesting.h"
 
 namespace {
 
@@ -15,6 +17,15 @@ PtreeData::Ticks SteadyClock() { return std::chrono::steady_clock::now(); }
 std::atomic<PtreeData::Clock> gClock(&SteadyClock);
 
 const int kFreshMilliseconds = 500;
+
+// Reads a string in place, without copying it into a string stream.
+class ViewStreamBuf : public std::streambuf {
+public:
+    explicit ViewStreamBuf(std::string& text) {
+        char* begin = text.empty() ? nullptr : &text[0];
+        setg(begin, begin, begin + text.size());
+    }
+};
 
 }  // namespace
 
@@ -27,12 +38,19 @@ PtreeData::PtreeData() : created_(boost::posix_time::microsec_clock::local_time(
 PtreeData::~PtreeData() {}
 
 void PtreeData::Load(std::istream& in) {
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    Load(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
 
-    // Parse into locals so that a malformed body leaves the document as it was.
+void PtreeData::Load(std::string text) {
+    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    if (!media::XmlNestingWithin(text))
+        throw boost::property_tree::xml_parser_error("elements nested too deep", std::string(), 0);
+
+    // Parse into locals so that a malformed body leaves the document as it
+    // was.  The reader takes its own copy of the text, read through a view.
     boost::property_tree::ptree tree;
-    std::istringstream source(text);
+    ViewStreamBuf view(text);
+    std::istream source(&view);
     boost::property_tree::read_xml(
         source, tree,
         boost::property_tree::xml_parser::trim_whitespace | boost::property_tree::xml_parser::no_comments);

@@ -44,9 +44,13 @@ public:
     bool IsFresh(Ticks now) const;
 
     // Reads the stream to its end and parses it; call once.  Throws
-    // boost::property_tree::xml_parser_error on malformed XML (the document
-    // is then unchanged).
+    // boost::property_tree::xml_parser_error on malformed XML, and on a
+    // document nested deeper than media::kMaxXmlNesting (the document is
+    // then unchanged).
     void Load(std::istream& in);
+    // The same for a body already in memory, which becomes the document's
+    // text without a copy.
+    void Load(std::string text);
     const std::string* FindCache(std::string_view key) const;
     // Stores value under key (replacing an older value) and returns a
     // pointer to the stored text.

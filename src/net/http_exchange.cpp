@@ -1,15 +1,17 @@
 #include "net/http_exchange.h"
 
-#include <poll.h>
-
-#include <cerrno>
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
+
+#include "platform/socket.h"
 
 namespace http_detail {
 
@@ -90,38 +92,59 @@ bool ParseChunkSize(std::string_view line, std::uint32_t& size) {
     return true;
 }
 
-// Waits until the socket is ready for `events` or `limit` has passed.
-bool WaitReady(tcp::socket& socket, short events, std::chrono::milliseconds limit) {
-    const Clock::time_point until = Clock::now() + limit;
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-        if (left.count() < 0) left = std::chrono::milliseconds(0);
-        pollfd fd{socket.native_handle(), events, 0};
-        int n = ::poll(&fd, 1, static_cast<int>(left.count()));
-        if (n > 0) return true;
-        if (n == 0 || errno != EINTR) return false;
-    }
+// The time left until `until`, in whole milliseconds, never below 0.
+int MillisecondsLeft(Clock::time_point until) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    return left > 0 ? static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max())) : 0;
 }
 
 enum class Received { kData, kStreamEnd, kFailed };
 
-// Receives what the socket has (waiting at most idleLimit) and appends it.
-Received ReceiveSome(tcp::socket& socket, std::string& data, std::chrono::milliseconds idleLimit) {
-    if (!WaitReady(socket, POLLIN, idleLimit)) return Received::kFailed;
-    char chunk[16384];
-    boost::system::error_code error;
-    std::size_t n = socket.read_some(boost::asio::buffer(chunk), error);
-    data.append(chunk, n);
-    if (error == boost::asio::error::eof) return Received::kStreamEnd;
-    return error ? Received::kFailed : Received::kData;
+// How much one receive may add to the reply.
+const std::size_t kReceiveRoom = 64 * 1024;
+
+// Receives what the socket has (waiting at most until `until`) and appends
+// it to data, which never grows beyond maxBytes + 1 bytes of content (one
+// more than allowed shows that the reply is too long).
+Received ReceiveSome(tcp::socket& socket, std::string& data, Clock::time_point until, std::size_t maxBytes) {
+    const std::size_t had = data.size();
+    if (had > maxBytes) return Received::kFailed;
+    const std::size_t room = std::min(kReceiveRoom, maxBytes + 1 - had);
+    if (data.capacity() < had + room) {
+        // Grow by doubling, but never reserve beyond what the cap allows.
+        data.reserve(std::min(std::max(data.capacity() * 2, had + room), maxBytes + 1));
+    }
+    data.resize(had + room);
+    for (;;) {
+        boost::system::error_code error;
+        const std::size_t n = socket.read_some(boost::asio::buffer(&data[had], room), error);
+        if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) {
+            if (platform::WaitReadable(socket.native_handle(), MillisecondsLeft(until)) !=
+                platform::SocketWait::kReady) {
+                data.resize(had);
+                return Received::kFailed;
+            }
+            continue;
+        }
+        data.resize(had + n);
+        if (error == boost::asio::error::eof) return Received::kStreamEnd;
+        if (error) return Received::kFailed;
+        return data.size() > maxBytes ? Received::kFailed : Received::kData;
+    }
 }
 
-bool SendAll(tcp::socket& socket, boost::asio::streambuf& request, std::chrono::milliseconds idleLimit) {
-    while (request.size() > 0) {
-        if (!WaitReady(socket, POLLOUT, idleLimit)) return false;
+bool SendAll(tcp::socket& socket, const std::string& request, Clock::time_point until) {
+    std::size_t sent = 0;
+    while (sent < request.size()) {
         boost::system::error_code error;
-        std::size_t n = socket.write_some(request.data(), error);
-        request.consume(n);
+        const std::size_t n =
+            socket.write_some(boost::asio::buffer(request.data() + sent, request.size() - sent), error);
+        sent += n;
+        if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) {
+            if (platform::WaitWritable(socket.native_handle(), MillisecondsLeft(until)) != platform::SocketWait::kReady)
+                return false;
+            continue;
+        }
         if (error) return false;
     }
     return true;
@@ -136,16 +159,15 @@ bool ParseStatusLine(const std::string& data, int& status, std::size_t& afterLin
     while (i < data.size() && !IsSpace(data[i])) ++i;
     if (i - versionStart < 5 || data.compare(versionStart, 5, "HTTP/") != 0) return false;
     while (i < data.size() && IsSpace(data[i])) ++i;
-    bool negative = false;
-    if (i < data.size() && (data[i] == '+' || data[i] == '-')) negative = data[i++] == '-';
+    // A status is never negative: "-1" would read as "no server", so a minus
+    // sign makes the line unreadable; the optional "+" is allowed.
+    if (i < data.size() && data[i] == '+') ++i;
     if (i >= data.size() || data[i] < '0' || data[i] > '9') return false;
     long long value = 0;
     for (; i < data.size() && data[i] >= '0' && data[i] <= '9'; ++i) {
         value = value * 10 + (data[i] - '0');
-        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1) return false;
+        if (value > std::numeric_limits<int>::max()) return false;
     }
-    value = negative ? -value : value;
-    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) return false;
     if (i >= data.size()) return false;  // the data ends right after the status
     std::size_t lf = data.find('\n', i);
     afterLine = lf == std::string::npos ? data.size() : lf + 1;
@@ -220,44 +242,59 @@ private:
     std::uint64_t chunkLeft_ = 0;
 };
 
-// Writes the header block and the body of a complete 200 reply from pos.
-int WriteReply(const std::string& data, std::size_t pos, std::ostream& headers, std::ostream& body) {
+// Takes the header block and the body of a complete 200 reply from pos.
+// The body is the reply buffer itself: the header block is cut off the
+// front, and a chunked body is decoded in place (its bytes never move
+// forward past the line being read).
+int TakeReply(std::string& data, std::size_t pos, std::string& headers, std::string& body) {
     bool chunked = false;
     std::string_view line;
     while (NextLine(data, pos, line) && line != "\r") {
-        headers.write(line.data(), static_cast<std::streamsize>(line.size()));
-        headers.put('\n');
+        headers.append(line.data(), line.size());
+        headers += '\n';
         if (IsChunkedHeader(line)) chunked = true;
     }
-    headers.put('\n');
+    headers += '\n';
 
     if (!chunked) {
-        if (pos < data.size()) body.write(data.data() + pos, static_cast<std::streamsize>(data.size() - pos));
+        data.erase(0, pos);
+        body.swap(data);
         return 200;
     }
+    std::size_t written = 0;
+    int result = 200;
     while (NextLine(data, pos, line)) {
         if (line.empty() || line == "\r") continue;
         std::uint32_t size = 0;
-        if (!ParseChunkSize(line, size)) return kSendFailed;
+        if (!ParseChunkSize(line, size)) {
+            result = kSendFailed;
+            break;
+        }
         if (size == 0) break;
-        std::size_t n = std::min<std::size_t>(size, data.size() - pos);
-        body.write(data.data() + pos, static_cast<std::streamsize>(n));
+        const std::size_t n = std::min<std::size_t>(size, data.size() - pos);
+        std::memmove(&data[written], &data[pos], n);  // never forward of pos: the regions may overlap
+        written += n;
         pos += n;
         if (n < size) break;
     }
-    return 200;
+    data.resize(written);
+    body.swap(data);
+    return result;
 }
 
-int RunExchange(tcp::socket& socket, boost::asio::streambuf& request, std::ostream& headers, std::ostream& body,
-                ReplyEnd end, std::chrono::milliseconds idleLimit) {
-    if (!SendAll(socket, request, idleLimit)) return kSendFailed;
+int RunExchange(tcp::socket& socket, const std::string& request, std::string& headers, std::string& body, ReplyEnd end,
+                const ExchangeLimits& limits) {
+    const Clock::time_point until = Clock::now() + limits.deadline;
+    boost::system::error_code ignored;
+    socket.non_blocking(true, ignored);
+    if (!SendAll(socket, request, until)) return kSendFailed;
 
     std::string data;
     Received state = Received::kData;
     std::size_t searched = 0;
     while (data.find("\r\n", searched) == std::string::npos) {
         searched = data.empty() ? 0 : data.size() - 1;
-        state = ReceiveSome(socket, data, idleLimit);
+        state = ReceiveSome(socket, data, until, limits.maxReplyBytes);
         if (state == Received::kFailed) return kSendFailed;
         if (state == Received::kStreamEnd) break;
     }
@@ -270,19 +307,33 @@ int RunExchange(tcp::socket& socket, boost::asio::streambuf& request, std::ostre
     DeclaredEnd declared(headerStart);
     while (state != Received::kStreamEnd) {
         if (end == ReplyEnd::kDeclaredEnd && declared.Reached(data)) break;
-        state = ReceiveSome(socket, data, idleLimit);
+        state = ReceiveSome(socket, data, until, limits.maxReplyBytes);
         if (state == Received::kFailed) return kSendFailed;
     }
-    return WriteReply(data, headerStart, headers, body);
+    return TakeReply(data, headerStart, headers, body);
 }
+
+std::atomic<long long> gDeadlineMs{kExchangeDeadline.count()};
+std::atomic<std::size_t> gMaxReplyBytes{kMaxReplyBytes};
 
 }  // namespace
 
-int ExchangeReply(tcp::socket& socket, boost::asio::streambuf& request, std::ostream& headers, std::ostream& body,
-                  ReplyEnd end, std::chrono::milliseconds idleLimit) {
+ExchangeLimits CurrentLimits() {
+    return ExchangeLimits{std::chrono::milliseconds(gDeadlineMs.load()), gMaxReplyBytes.load()};
+}
+
+void SetLimitsForTests(const ExchangeLimits& limits) {
+    gDeadlineMs.store(limits.deadline.count());
+    gMaxReplyBytes.store(limits.maxReplyBytes);
+}
+
+void ResetLimitsForTests() { SetLimitsForTests(ExchangeLimits{kExchangeDeadline, kMaxReplyBytes}); }
+
+int ExchangeReply(tcp::socket& socket, const std::string& request, std::string& headers, std::string& body,
+                  ReplyEnd end, const ExchangeLimits& limits) {
     if (!socket.is_open()) return -1;
     try {
-        return RunExchange(socket, request, headers, body, end, idleLimit);
+        return RunExchange(socket, request, headers, body, end, limits);
     } catch (...) {
         return kSendFailed;
     }

@@ -2,10 +2,10 @@
 // Reading one HTTP reply on a connected socket: the worker behind
 // HttpReceiver's requests.  Internal to the net folder (and its tests).
 #include <chrono>
-#include <ostream>
+#include <cstddef>
+#include <string>
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/streambuf.hpp>
 
 namespace http_detail {
 
@@ -15,16 +15,36 @@ enum class ReplyEnd {
     kDeclaredEnd,  // at the last chunk or after Content-Length bytes, or at the stream's end if sooner
 };
 
-// Longest wait for the socket to accept or deliver a byte before the exchange gives up.
-inline constexpr std::chrono::milliseconds kExchangeIdleLimit{60000};
+// Bounds on one exchange, so that no server can hold a caller for ever or
+// make it hold an endless reply.
+struct ExchangeLimits {
+    // From the connection to the end of the reply.
+    std::chrono::milliseconds deadline;
+    // Bytes of the reply as received (status line, header block, body with
+    // its chunk framing).
+    std::size_t maxReplyBytes;
+};
 
-// Sends the whole request buffer (emptying it), reads the reply and, for
-// status 200, writes its header lines (each with its CR LF, then one more LF)
-// to `headers` and its body (chunked bodies decoded) to `body`.  Returns 200,
-// the reply's other status, 400 for an unreadable status line, 503 for a
-// failure while sending or receiving (or a silence longer than idleLimit),
-// -1 when the socket is not open.  Never throws.
-int ExchangeReply(boost::asio::ip::tcp::socket& socket, boost::asio::streambuf& request, std::ostream& headers,
-                  std::ostream& body, ReplyEnd end, std::chrono::milliseconds idleLimit);
+inline constexpr std::chrono::milliseconds kExchangeDeadline{60000};
+inline constexpr std::size_t kMaxReplyBytes = std::size_t(32) << 20;
+
+// The limits every exchange of HttpReceiver uses: the two constants above
+// unless a test has set others.
+ExchangeLimits CurrentLimits();
+// For tests: replaces the limits (process-wide); ResetLimitsForTests restores them.
+void SetLimitsForTests(const ExchangeLimits& limits);
+void ResetLimitsForTests();
+
+// Sends the whole request, reads the reply and, for status 200, stores its
+// header lines (each with its CR LF, then one more LF) in `headers` and its
+// body (chunked bodies decoded) in `body`: the reply's own buffer, moved,
+// not copied.  Returns 200, the reply's other status, 400 for an unreadable
+// status line, 503 for a failure while sending or receiving, a reply longer
+// than maxReplyBytes or one not complete by the deadline, -1 when the socket
+// is not open.  After a 503 the strings may hold what was decoded before the
+// failure; otherwise they are left empty unless the result is 200.  Never
+// throws.
+int ExchangeReply(boost::asio::ip::tcp::socket& socket, const std::string& request, std::string& headers,
+                  std::string& body, ReplyEnd end, const ExchangeLimits& limits);
 
 }  // namespace http_detail

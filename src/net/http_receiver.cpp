@@ -5,11 +5,12 @@
 #include <iterator>
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/filesystem/operations.hpp>
 
-#include "net/close_on_exec.h"
 #include "net/http_request_text.h"
 #include "platform/file_path.h"
+#include "platform/socket.h"
 
 using boost::asio::ip::tcp;
 
@@ -25,9 +26,21 @@ const std::string kAttachmentKey = "attachment; filename=";
 
 bool IsValidPort(int port) { return port >= 1 && port <= 65535; }
 
-void WriteText(boost::asio::streambuf& buffer, const std::string& text) {
-    std::size_t n = boost::asio::buffer_copy(buffer.prepare(text.size()), boost::asio::buffer(text));
-    buffer.commit(n);
+// Where the sockets of numeric connections are registered.  It is never run
+// (every wait is a poll on the caller's thread), and never destroyed, so a
+// request on another thread at exit still finds it.
+boost::asio::io_context& SocketHost() {
+    static boost::asio::io_context* const io = new boost::asio::io_context();
+    return *io;
+}
+
+// Writes the outputs of a string exchange to the caller's streams: on 200,
+// and after a 503 that came while the body was decoded.
+int WriteOut(int result, const std::string& headerText, const std::string& bodyText, std::ostream& headers,
+             std::ostream& body) {
+    headers.write(headerText.data(), static_cast<std::streamsize>(headerText.size()));
+    body.write(bodyText.data(), static_cast<std::streamsize>(bodyText.size()));
+    return result;
 }
 
 bool IsTrimmedSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -39,10 +52,21 @@ HttpReceiver::~HttpReceiver() = default;
 
 int HttpReceiver::Get(const std::string& host, int port, const std::string& path,
                       const std::map<std::string, std::string>& query, std::ostream& headers, std::ostream& body) {
+    std::string headerText;
+    std::string bodyText;
+    const int result = Get(host, port, path, query, headerText, bodyText);
+    try {
+        return WriteOut(result, headerText, bodyText, headers, body);
+    } catch (...) {
+        return kGetNoServer;
+    }
+}
+
+int HttpReceiver::Get(const std::string& host, int port, const std::string& path,
+                      const std::map<std::string, std::string>& query, std::string& headers, std::string& body) {
     const std::string queryText = http_detail::QueryText(query);
     try {
-        boost::asio::streambuf request;
-        WriteText(request, http_detail::GetRequestText(host, path, queryText));
+        const std::string request = http_detail::GetRequestText(host, path, queryText);
         if (!IsValidPort(port)) return kGetNoServer;
         return ConnectAndExchange(host, port, request, headers, body, http_detail::ReplyEnd::kStreamEnd, kGetNoServer);
     } catch (...) {
@@ -65,28 +89,35 @@ int HttpReceiver::PostFile(const std::string& host, int port, const boost::files
     if (!boost::filesystem::is_regular_file(boost::filesystem::status(path, statusError))) return kPostFileUnreadable;
     std::ifstream in(generic, std::ios::binary);
     if (!in) return kPostFileUnreadable;
-    boost::filesystem::file_size(path);  // throws filesystem_error when the size cannot be read
+    const std::uintmax_t size = boost::filesystem::file_size(path);  // throws filesystem_error when unreadable
 
     try {
-        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The file's bytes are read straight into the request, between the
+        // multipart head and tail.
+        const std::string head = http_detail::MultipartHead(fields, fileName);
+        const std::string tail = http_detail::MultipartTail();
+        std::string content;
+        content.reserve(static_cast<std::size_t>(size));
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (in.bad()) return kPostFileUnreadable;
         in.close();
 
-        const std::string head = http_detail::MultipartHead(fields, fileName);
-        const std::string tail = http_detail::MultipartTail();
         // The length counts the bytes actually read, so that it matches the
         // body even when the file changed after its size was taken.
         const std::uint64_t length = head.size() + content.size() + tail.size();
-
-        boost::asio::streambuf request;
-        WriteText(request, http_detail::PostHeaderText(host, port, length));
-        WriteText(request, head);
-        WriteText(request, content);
-        WriteText(request, tail);
+        std::string request = http_detail::PostHeaderText(host, port, length);
+        request.reserve(request.size() + length);
+        request += head;
+        request += content;
+        request += tail;
         std::string().swap(content);
         if (!IsValidPort(port)) return kPostNoServer;
-        return ConnectAndExchange(host, port, request, headers, body, http_detail::ReplyEnd::kDeclaredEnd,
-                                  kPostNoServer);
+
+        std::string headerText;
+        std::string bodyText;
+        const int result = ConnectAndExchange(host, port, request, headerText, bodyText,
+                                              http_detail::ReplyEnd::kDeclaredEnd, kPostNoServer);
+        return WriteOut(result, headerText, bodyText, headers, body);
     } catch (...) {
         return kPostNoServer;
     }
@@ -119,8 +150,32 @@ int HttpReceiver::GetAttachmentFileName(const std::string& headerText, std::stri
     return -1;
 }
 
-int HttpReceiver::ConnectAndExchange(const std::string& host, int port, boost::asio::streambuf& request,
-                                     std::ostream& headers, std::ostream& body, http_detail::ReplyEnd end,
+int HttpReceiver::ConnectAndExchange(const std::string& host, int port, const std::string& request,
+                                     std::string& headers, std::string& body, http_detail::ReplyEnd end,
+                                     int failResult) {
+    boost::system::error_code error;
+    const boost::asio::ip::address address = boost::asio::ip::make_address(host, error);
+    if (error) return ResolveAndExchange(host, port, request, headers, body, end, failResult);
+
+    // A numeric address: a non-blocking connect, waited for with a poll.
+    const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    tcp::socket socket(SocketHost());
+    socket.open(endpoint.protocol(), error);
+    if (error) return failResult;
+    platform::SetNoInherit(socket.native_handle());
+    socket.non_blocking(true, error);
+    if (error) return failResult;
+    const platform::ConnectStart start =
+        platform::StartConnect(socket.native_handle(), endpoint.data(), endpoint.size());
+    if (start == platform::ConnectStart::kFailed) return failResult;
+    if (start == platform::ConnectStart::kPending &&
+        !platform::FinishConnect(socket.native_handle(), kConnectTimeoutSeconds * 1000))
+        return failResult;
+    return Exchange(socket, request, headers, body, end);
+}
+
+int HttpReceiver::ResolveAndExchange(const std::string& host, int port, const std::string& request,
+                                     std::string& headers, std::string& body, http_detail::ReplyEnd end,
                                      int failResult) {
     int result = failResult;
     boost::asio::io_context io;
@@ -140,7 +195,7 @@ int HttpReceiver::ConnectAndExchange(const std::string& host, int port, boost::a
 
 void HttpReceiver::OnResolve(const boost::system::error_code& error, const tcp::resolver::results_type& endpoints,
                              tcp::socket& socket, boost::asio::steady_timer& deadline, int& result,
-                             boost::asio::streambuf& request, std::ostream& headers, std::ostream& body,
+                             const std::string& request, std::string& headers, std::string& body,
                              http_detail::ReplyEnd end) {
     // A resolve that finished just as the deadline passed does not start a
     // connect that the deadline could no longer stop.
@@ -156,11 +211,11 @@ void HttpReceiver::OnResolve(const boost::system::error_code& error, const tcp::
 }
 
 void HttpReceiver::OnConnect(const boost::system::error_code& error, boost::asio::steady_timer& deadline, int& result,
-                             tcp::socket& socket, boost::asio::streambuf& request, std::ostream& headers,
-                             std::ostream& body, http_detail::ReplyEnd end) {
+                             tcp::socket& socket, const std::string& request, std::string& headers, std::string& body,
+                             http_detail::ReplyEnd end) {
     deadline.cancel();
     if (error) return;
-    net_detail::SetCloseOnExec(socket.native_handle());
+    platform::SetNoInherit(socket.native_handle());
     result = Exchange(socket, request, headers, body, end);
 }
 
@@ -171,7 +226,7 @@ void HttpReceiver::OnTimeout(const boost::system::error_code& error, tcp::resolv
     socket.close(ignored);
 }
 
-int HttpReceiver::Exchange(tcp::socket& socket, boost::asio::streambuf& request, std::ostream& headers,
-                           std::ostream& body, http_detail::ReplyEnd end) {
-    return http_detail::ExchangeReply(socket, request, headers, body, end, http_detail::kExchangeIdleLimit);
+int HttpReceiver::Exchange(tcp::socket& socket, const std::string& request, std::string& headers, std::string& body,
+                           http_detail::ReplyEnd end) {
+    return http_detail::ExchangeReply(socket, request, headers, body, end, http_detail::CurrentLimits());
 }

@@ -33,6 +33,27 @@ std::string GetRequestText(const std::string& host, const std::string& path, con
     return text;
 }
 
+std::string FormDataName(const std::string& name) {
+    std::string escaped;
+    escaped.reserve(name.size());
+    for (const char c : name) {
+        switch (c) {
+            case '"':
+                escaped += "%22";
+                break;
+            case '\r':
+                escaped += "%0D";
+                break;
+            case '\n':
+                escaped += "%0A";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
 std::string MultipartHead(const std::map<std::string, std::string>& fields, const std::string& fileName) {
     const std::string delimiter = std::string("--") + kMultipartBoundary + "\r\n";
     std::string head;
@@ -46,7 +67,7 @@ std::string MultipartHead(const std::map<std::string, std::string>& fields, cons
     }
     head += delimiter;
     head += "Content-Disposition: form-data; name=\"file\"; filename=\"";
-    head += fileName;
+    head += FormDataName(fileName);
     head += "\"\r\n";
     head += "Content-Type: application/octet-stream\r\n";
     head += "\r\n";

@@ -18,8 +18,14 @@ std::string QueryText(const std::map<std::string, std::string>& query);
 // port), Accept, User-Agent, the token header, "Connection: close", blank line.
 std::string GetRequestText(const std::string& host, const std::string& path, const std::string& queryText);
 
+// A name as it may stand between the quotes of a Content-Disposition
+// parameter: '"', CR and LF become %22, %0D and %0A (as browsers send form
+// data); every other byte is unchanged.
+std::string FormDataName(const std::string& name);
+
 // The multipart body up to the file's bytes: one part per field (map order),
-// then the header lines of the part named "file" with the given file name.
+// then the header lines of the part named "file" with the given file name
+// (through FormDataName).
 std::string MultipartHead(const std::map<std::string, std::string>& fields, const std::string& fileName);
 
 // The 30 bytes after the file's bytes: CR LF, close delimiter, CR LF, CR LF.

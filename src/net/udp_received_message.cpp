@@ -4,6 +4,6 @@
 
 ReceivedMessage::ReceivedMessage() : sender(boost::asio::ip::address_v4::any(), 0), data() {}
 
-ReceivedMessage::ReceivedMessage(const boost::asio::ip::udp::endpoint& sender,
-                                 boost::shared_ptr<std::vector<char> > data)
-    : sender(sender), data(std::move(data)) {}
+ReceivedMessage::ReceivedMessage(const boost::asio::ip::udp::endpoint& from,
+                                 boost::shared_ptr<std::vector<char> > bytes)
+    : sender(from), data(std::move(bytes)) {}

@@ -13,7 +13,7 @@ struct ReceivedMessage {
 
     // The empty message: sender 0.0.0.0 port 0, no data.
     ReceivedMessage();
-    // Copies `sender` and takes over `data` (pass it with std::move to leave
+    // Copies `from` into `sender` and takes over `bytes` as `data` (pass it with std::move to leave
     // the giver's pointer null).
-    ReceivedMessage(const boost::asio::ip::udp::endpoint& sender, boost::shared_ptr<std::vector<char> > data);
+    ReceivedMessage(const boost::asio::ip::udp::endpoint& from, boost::shared_ptr<std::vector<char> > bytes);
 };

@@ -1,5 +1,5 @@
 #include "net/udp_recv_handler.h"
-#include "net/close_on_exec.h"
+#include "platform/socket.h"
 
 #include <cstring>
 #include <exception>
@@ -13,12 +13,10 @@
 #include <boost/thread/lock_guard.hpp>
 
 UDPRecvHandler::UDPRecvHandler() : io_(), socket_(io_), sender_(), ioThread_() {
-    std::memset(buffer_, 0, sizeof buffer_);
-
     // Each step throws boost::system::system_error on failure; the members
     // built so far are then destroyed again.
     socket_.open(boost::asio::ip::udp::v4());
-    net_detail::SetCloseOnExec(socket_.native_handle());
+    platform::SetNoInherit(socket_.native_handle());
     socket_.set_option(boost::asio::socket_base::reuse_address(true));
     socket_.bind(boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::any(), kNotificationPort));
     const boost::asio::ip::address_v4 group = boost::asio::ip::make_address_v4(kNotificationGroup);
@@ -60,7 +58,8 @@ void UDPRecvHandler::RunIo() {
 }
 
 void UDPRecvHandler::StartReceive() {
-    socket_.async_receive_from(boost::asio::buffer(buffer_, sizeof buffer_), sender_,
+    if (!receiving_) receiving_ = boost::make_shared<std::vector<char> >(kDatagramBufferSize + 1, '\0');
+    socket_.async_receive_from(boost::asio::buffer(receiving_->data(), kDatagramBufferSize), sender_,
                                boost::bind(&UDPRecvHandler::HandleReceive, this, boost::asio::placeholders::error,
                                            boost::asio::placeholders::bytes_transferred));
 }
@@ -69,10 +68,18 @@ void UDPRecvHandler::HandleReceive(const boost::system::error_code& /*ec*/, std:
     // Whatever the completion reports, queue what arrived and receive again.
     // An error with no bytes queues a message of one NUL, which the worker
     // skips.  An oversized datagram arrives cut to the buffer.
-    if (bytes > sizeof buffer_) {
-        bytes = sizeof buffer_;
+    if (bytes > kDatagramBufferSize) {
+        bytes = kDatagramBufferSize;
     }
-    PushMessage(sender_, buffer_, bytes);
+    try {
+        boost::shared_ptr<std::vector<char> > data;
+        data.swap(receiving_);
+        data->resize(bytes + 1);
+        (*data)[bytes] = '\0';
+        Enqueue(ReceivedMessage(sender_, std::move(data)));
+    } catch (...) {
+        // No memory: the datagram is dropped.
+    }
     try {
         StartReceive();
     } catch (...) {
@@ -88,12 +95,17 @@ void UDPRecvHandler::PushMessage(const boost::asio::ip::udp::endpoint& sender, c
             std::memcpy(bytes->data(), data, length);
         }
         (*bytes)[length] = '\0';
-        boost::lock_guard<boost::mutex> lock(queueMutex_);
-        queue_.push_back(ReceivedMessage(sender, std::move(bytes)));
-        queueCv_.notify_one();
+        Enqueue(ReceivedMessage(sender, std::move(bytes)));
     } catch (...) {
         // No memory: the datagram is dropped.
     }
+}
+
+void UDPRecvHandler::Enqueue(ReceivedMessage message) {
+    boost::lock_guard<boost::mutex> lock(queueMutex_);
+    if (queue_.size() >= kMaxQueuedDatagrams) queue_.pop_front();
+    queue_.push_back(std::move(message));
+    queueCv_.notify_one();
 }
 
 ReceivedMessage UDPRecvHandler::PopMessage() {

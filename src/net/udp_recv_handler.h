@@ -14,10 +14,14 @@
 
 // The listener's open socket (bound to kNotificationPort, joined to
 // kNotificationGroup), the I/O thread that receives into it and the queue
-// of received datagrams.  Call order: constructor, StartThread, any number
+// of received datagrams.  The queue holds at most kMaxQueuedDatagrams: when
+// a flood outruns the worker, the oldest datagram is dropped for the newest,
+// so the memory stays bounded and what is delivered is recent.  Call order: constructor, StartThread, any number
 // of PopMessage (one worker), Stop, destructor.
 class UDPRecvHandler {
 public:
+    static constexpr std::size_t kMaxQueuedDatagrams = 4096;
+
     // Sets the socket up and starts the first receive; throws
     // boost::system::system_error when any step fails.
     UDPRecvHandler();
@@ -39,11 +43,14 @@ private:
     void StartReceive();
     void HandleReceive(const boost::system::error_code& ec, std::size_t bytes);
     void PushMessage(const boost::asio::ip::udp::endpoint& sender, const char* data, std::size_t length);
+    void Enqueue(ReceivedMessage message);
 
     boost::asio::io_service io_;
     boost::asio::ip::udp::socket socket_;
     boost::asio::ip::udp::endpoint sender_;
-    char buffer_[kDatagramBufferSize];
+    // The next message's bytes: each receive goes straight into a fresh
+    // vector of kDatagramBufferSize + 1 bytes, which is then queued as it is.
+    boost::shared_ptr<std::vector<char> > receiving_;
     boost::thread ioThread_;
     std::deque<ReceivedMessage> queue_;
     boost::mutex queueMutex_;

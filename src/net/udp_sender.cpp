@@ -7,8 +7,8 @@
 #include <boost/asio/placeholders.hpp>
 #include <boost/bind/bind.hpp>
 
-#include "net/close_on_exec.h"
 #include "net/udp_constants.h"
+#include "platform/socket.h"
 #include "platform/socket_options.h"
 
 namespace {
@@ -85,7 +85,7 @@ std::size_t UDPSender::SendAndReceive(const std::string& request, std::ostream& 
         std::vector<char> buffer(kReceiveBufferSize, 0);
 
         socket_.open(boost::asio::ip::udp::v4());
-        net_detail::SetCloseOnExec(socket_.native_handle());
+        platform::SetNoInherit(socket_.native_handle());
 
         // Failures to set these are ignored: the exchange may still work.
         socket_.set_option(IntOption(platform::kBroadcastOption, 1), ignored);

@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <new>
-#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <boost/optional.hpp>
 
@@ -112,6 +115,114 @@ void CloseAtExit(int waitMs) {
 
 void CloseAtExitFirst() { std::atexit(&CloseAtExitHandler); }
 
+namespace {
+
+struct Pending {
+    int handle;
+    std::string xml;
+    int type;
+};
+
+struct PrinterDeliveries {
+    std::deque<Pending> pending;
+    int running = 0;  // delivery threads started and not yet ended
+};
+
+// A printer is a key here exactly while one of its delivery threads runs
+// (or is being started); those threads hold a share of it, so the key
+// stays unique.
+struct PendingQueues {
+    std::mutex mutex;
+    std::map<const PseudoPrinter*, PrinterDeliveries> byPrinter;
+};
+
+// One delivery thread of the printer has ended (or never started); the
+// printer's entry goes with its last one.
+void ThreadGone(PendingQueues& queues, const PseudoPrinter* printer) {
+    const auto it = queues.byPrinter.find(printer);
+    if (it == queues.byPrinter.end()) return;
+    if (--it->second.running <= 0) queues.byPrinter.erase(it);
+}
+
+// Never destroyed: delivery threads may still use it while the process's
+// static objects go.
+PendingQueues& Queues() {
+    static PendingQueues* const queues = new PendingQueues();
+    return *queues;
+}
+
+// The next notification of the printer; false (and this thread counted
+// off) when none is left or the process is exiting.
+bool TakeNext(const PseudoPrinter* printer, Pending& next) {
+    PendingQueues& queues = Queues();
+    std::lock_guard<std::mutex> lock(queues.mutex);
+    const auto it = queues.byPrinter.find(printer);
+    if (it == queues.byPrinter.end()) return false;
+    if (it->second.pending.empty() || Closing()) {
+        if (Closing()) it->second.pending.clear();
+        ThreadGone(queues, printer);
+        return false;
+    }
+    next = std::move(it->second.pending.front());
+    it->second.pending.pop_front();
+    return true;
+}
+
+// The body of a printer's delivery thread.  It owns its share of the
+// printer, which keeps the printer alive while its receivers run.
+void RunDeliveries(boost::shared_ptr<const PseudoPrinter>& owned) {
+    MarkDeliveryThread();
+    boost::shared_ptr<const PseudoPrinter> printer;
+    printer.swap(owned);
+    Pending next;
+    try {
+        while (TakeNext(printer.get(), next)) {
+            printer->NotifyReceivers(next.handle, std::move(next.xml), next.type);
+        }
+    } catch (...) {
+        // No memory to copy the receivers: this thread ends, the others go on.
+        PendingQueues& queues = Queues();
+        std::lock_guard<std::mutex> lock(queues.mutex);
+        ThreadGone(queues, printer.get());
+    }
+    FinishDelivery(printer);
+}
+
+}  // namespace
+
+void Post(const boost::shared_ptr<const PseudoPrinter>& printer, int handle, std::string xml, int type) {
+    try {
+        PendingQueues& queues = Queues();
+        bool start = false;
+        {
+            std::lock_guard<std::mutex> lock(queues.mutex);
+            PrinterDeliveries& deliveries = queues.byPrinter[printer.get()];
+            if (deliveries.pending.size() >= kMaxPendingPerPrinter) deliveries.pending.pop_front();
+            deliveries.pending.push_back(Pending{handle, std::move(xml), type});
+            start = deliveries.running < kMaxDeliveryThreads;
+            if (start) ++deliveries.running;
+        }
+        if (!start) return;
+        // The thread gets its own share of the printer; the count of running
+        // delivery work covers it from here to its end.  A std::thread owns
+        // its function object itself, so everything the thread uses is also
+        // destroyed on it, never by this thread after it has ended.
+        boost::shared_ptr<const PseudoPrinter> share = printer;
+        EnterHandedOn();
+        try {
+            std::thread thread([share]() mutable { RunDeliveries(share); });
+            thread.detach();
+        } catch (...) {
+            Leave();
+            std::lock_guard<std::mutex> lock(queues.mutex);
+            const auto it = queues.byPrinter.find(printer.get());
+            if (it != queues.byPrinter.end() && it->second.running == 1) it->second.pending.clear();
+            ThreadGone(queues, printer.get());
+        }
+    } catch (...) {
+    }
+}
+
 }  // namespace delivery
 
 namespace {
@@ -142,8 +253,7 @@ void OnNotification(const boost::asio::ip::udp::endpoint& sender, const std::vec
         const std::size_t length = ::strnlen(datagram.data(), datagram.size());
         XmlData notification;
         try {
-            std::istringstream in(std::string(datagram.data(), length));
-            notification.Load(in);
+            notification.Load(std::string(datagram.data(), length));
         } catch (...) {
             return;  // not well-formed XML: dropped without a word
         }

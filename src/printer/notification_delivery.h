@@ -3,6 +3,8 @@
 // open printer it names, and the guard that lets notification work end
 // cleanly when the process exits (or the library is let go) while
 // notifications are still arriving.
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include <boost/asio/ip/udp.hpp>
@@ -30,6 +32,24 @@ namespace delivery {
 const int kExitDeliveryWaitMs = 2000;
 // How long the exit waits for a printer release that is under way.
 const int kExitReleaseWaitMs = 200;
+
+// Delivery threads and waiting notifications of one printer.  Each
+// notification starts a delivery thread of its own unless the printer has
+// kMaxDeliveryThreads running; a thread takes the waiting notifications in
+// arrival order and ends when none is left.  So deliveries overlap as
+// before (a slow receiver holds up neither the listener nor the next
+// notification), but a flood runs at most that many threads per printer,
+// and when it outruns the receivers the oldest waiting notification is
+// dropped for the newest.
+const int kMaxDeliveryThreads = 8;
+const std::size_t kMaxPendingPerPrinter = 256;
+
+// Queues one notification (its text and type, for the receivers of the
+// printer's handle) and starts a delivery thread for it if the printer has
+// fewer than kMaxDeliveryThreads.  A thread that cannot be started leaves
+// the notification to the printer's running threads, or drops it when none
+// runs.  Never throws.
+void Post(const boost::shared_ptr<const PseudoPrinter>& printer, int handle, std::string xml, int type);
 
 // Counts one piece of notification work; false (and nothing counted) once
 // the process is exiting.

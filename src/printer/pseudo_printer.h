@@ -99,9 +99,10 @@ private:
     typedef std::chrono::steady_clock::time_point Ticks;
 
     // The two fetches against one reading of the document clock, taken once
-    // per call; the bank fetch also hands back the document it found or
-    // loaded (null unless the result is 0).
-    int FetchMediaList(Ticks now);
+    // per call and read again only after a download (which takes time); the
+    // bank fetch also hands back the document it found or loaded (null
+    // unless the result is 0).
+    int FetchMediaList(Ticks& now);
     int FetchMPSData(int bank, int type, Ticks now, PtreeData*& document);
 
     const PrinterInfo info_;

@@ -3,7 +3,8 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <sstream>
+#include <string>
+#include <utility>
 
 #include "media/media_data.h"
 #include "media/tag_path_map.h"
@@ -17,34 +18,42 @@ namespace {
 typedef std::map<std::string, std::string> Query;
 
 // GET of the printer's media path; on 200 body holds the document.
-int GetDocument(const PrinterInfo& info, const std::string& path, const Query& query, std::stringstream& body) {
-    std::ostringstream headers;
+int GetDocument(const PrinterInfo& info, const std::string& path, const Query& query, std::string& body) {
+    std::string headers;
     HttpReceiver http;
-    return http.Get(info.serverAddress, info.serverPort, path, query, headers, body);
+    const int status = http.Get(info.serverAddress, info.serverPort, path, query, headers, body);
+    // The exchange reads into generous room; the document keeps its text for
+    // as long as it lives, so it keeps only the text's own size.
+    if (status == 200) body.shrink_to_fit();
+    return status;
 }
 
 }  // namespace
 
-int PseudoPrinter::FetchMediaList() { return FetchMediaList(PtreeData::Now()); }
+int PseudoPrinter::FetchMediaList() {
+    Ticks now = PtreeData::Now();
+    return FetchMediaList(now);
+}
 
 int PseudoPrinter::FetchMPSData(int bank, int type) {
     PtreeData* document = nullptr;
     return FetchMPSData(bank, type, PtreeData::Now(), document);
 }
 
-int PseudoPrinter::FetchMediaList(Ticks now) {
+int PseudoPrinter::FetchMediaList(Ticks& now) {
     try {
         const boost::shared_ptr<PtreeData>& list = media_->list_;
         if (list && (!list->IsEmpty() || media_->HasBankData()) && list->IsFresh(now)) return kPrnNoError;
 
         const Query query{{kFormatParam, kXmlFormat}, {kTypeParam, kMedia}};
-        std::stringstream body;
+        std::string body;
         if (GetDocument(info_, GetMediaPath(), query, body) != 200) return kPrnErrorMediaList;
 
         boost::shared_ptr<XmlData> document(new XmlData());
-        document->Load(body);
+        document->Load(std::move(body));
         media_->list_ = document;
         media_->Update();
+        now = PtreeData::Now();
         return kPrnNoError;
     } catch (const std::bad_alloc&) {
         return kPrnErrorNoMemory;
@@ -67,11 +76,11 @@ int PseudoPrinter::FetchMPSData(int bank, int type, Ticks now, PtreeData*& docum
         const Query query{{kBankParam, std::to_string(bank)},
                           {kFormatParam, kXmlFormat},
                           {kTypeParam, type == kMediaDocMedia ? kMedia : kMecha}};
-        std::stringstream body;
+        std::string body;
         if (GetDocument(info_, GetMediaPath(), query, body) != 200) return kPrnErrorRequestFailed;
 
         boost::shared_ptr<PtreeData> loaded(new XmlData());
-        loaded->Load(body);
+        loaded->Load(std::move(body));
         media_->SetData(loaded, bank, type);
         document = loaded.get();
         return kPrnNoError;
@@ -87,7 +96,8 @@ StringResult PseudoPrinter::GetMPSList(int MPSListID, std::string_view lang) {
     if (!path) return StringResult(kPrnErrorUnknownId);
 
     boost::mutex::scoped_lock lock(mediaMutex_);
-    const int fetched = FetchMediaList(PtreeData::Now());
+    Ticks now = PtreeData::Now();
+    const int fetched = FetchMediaList(now);
     if (fetched != kPrnNoError) return StringResult(fetched);
     XmlData* list = static_cast<XmlData*>(media_->list_.get());
     const std::string* value = lang.empty() ? list->Get(*path) : list->GetAttributedString(*path, lang, 0);
@@ -120,7 +130,8 @@ StringResult PseudoPrinter::GetMPSDataXML(int bank, int type) {
 
 StringResult PseudoPrinter::GetMPSListXML() {
     boost::mutex::scoped_lock lock(mediaMutex_);
-    const int fetched = FetchMediaList(PtreeData::Now());
+    Ticks now = PtreeData::Now();
+    const int fetched = FetchMediaList(now);
     if (fetched != kPrnNoError) return StringResult(fetched);
     return StringResult(kPrnNoError, media_->list_->GetXmlText());
 }

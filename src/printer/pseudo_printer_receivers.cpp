@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include <boost/property_tree/ptree.hpp>
@@ -96,19 +95,6 @@ std::string FormatNumber(double value) {
     return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string();
 }
 
-// The body of a delivery thread.  It owns its share of the printer, which
-// keeps the printer alive while its receivers run.
-void RunDelivery(boost::shared_ptr<const PseudoPrinter>& owned, int handle, std::string& xml, int type) {
-    delivery::MarkDeliveryThread();
-    boost::shared_ptr<const PseudoPrinter> printer;
-    printer.swap(owned);
-    try {
-        printer->NotifyReceivers(handle, std::move(xml), type);
-    } catch (...) {
-    }
-    delivery::FinishDelivery(printer);
-}
-
 }  // namespace
 
 int PseudoPrinter::AddReceiver(ReceiverFunc func, void* context) {
@@ -151,18 +137,8 @@ void PseudoPrinter::Notify(int handle, const boost::asio::ip::udp::endpoint& sen
     ORL_LOG("PseudoPrinter::Notify", "notify from %s@%s\n%s", info_.serial.c_str(),
             sender.address().to_string().c_str(), xml.c_str());
 
-    // The thread gets its own share of this printer; the count of running
-    // delivery work covers it from here to its end.  A std::thread owns its
-    // function object itself, so everything the thread uses is also
-    // destroyed on it, never by this thread after it has ended.
-    boost::shared_ptr<const PseudoPrinter> self = shared_from_this();
-    delivery::EnterHandedOn();
-    try {
-        std::thread thread([self, handle, xml, type]() mutable { RunDelivery(self, handle, xml, type); });
-        thread.detach();
-    } catch (...) {
-        delivery::Leave();  // no thread: the notification is dropped
-    }
+    // The receivers run on the printer's delivery thread, never here.
+    delivery::Post(shared_from_this(), handle, std::move(xml), type);
 }
 
 void PseudoPrinter::NotifyReceivers(int handle, std::string xml, int type) const {

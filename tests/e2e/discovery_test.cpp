@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"Empty", "", kPrnErrorServerNotFound},
                       VersionCase{"UnreadablePart", "1.x", kPrnErrorUnexpected},
                       VersionCase{"EmptyPart", "1..0", kPrnErrorUnexpected}),
-    [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<VersionCase>& p) { return std::string(p.param.name); });
 
 struct RawCase {
     const char* name;
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RawCase{"Array", "[", "]", true, kPrnErrorServerNotFound},
                       RawCase{"WrongPort", "{\"Port\":1", "", true, kPrnErrorServerNotFound},
                       RawCase{"PortBeyondInt", "{\"Port\":1e300}", "", false, kPrnErrorServerNotFound}),
-    [](const ::testing::TestParamInfo<RawCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RawCase>& p) { return std::string(p.param.name); });
 
 TEST(Discovery, EveryOpenAsksAgain) {
     orltest::MediaServer server;

@@ -118,10 +118,10 @@ public:
             const std::string text = ReadFile(it->path());
             std::size_t pos = 0;
             while (pos < text.size()) {
-                std::size_t end = text.find("\r\n", pos);
-                if (end == std::string::npos) end = text.size();
-                const std::string line = text.substr(pos, end - pos);
-                pos = end + 2;
+                std::size_t lineEnd = text.find("\r\n", pos);
+                if (lineEnd == std::string::npos) lineEnd = text.size();
+                const std::string line = text.substr(pos, lineEnd - pos);
+                pos = lineEnd + 2;
                 const std::size_t tab1 = line.find('\t');
                 const std::size_t tab2 = line.find('\t', tab1 + 1);
                 if (tab1 == std::string::npos || tab2 == std::string::npos) continue;

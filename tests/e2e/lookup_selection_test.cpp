@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         LangCase{"NoModeInfo", Names({{"en", "E"}}), 1015, 1, "en", kPrnErrorRequestFailed, ""},
         LangCase{"NoLeaf", "<data><ID>1</ID></data>", 204, 0, "en", kPrnErrorRequestFailed, ""},
         LangCase{"NoParent", "<data><ID>1</ID></data>", 1002, 0, "en", kPrnErrorRequestFailed, ""}),
-    [](const ::testing::TestParamInfo<LangCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LangCase>& p) { return std::string(p.param.name); });
 
 // Logging to drive args[0]: text calls whose selection is not in the documents.
 ORL_TEST_CHILD(AskForMissingSelections) {

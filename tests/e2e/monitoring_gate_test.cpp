@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(AttributeReplies, MonitoringGate,
                                            GateCase{"Beyond32Bits", 200, "4294967344", kPrnErrorNotSupported},
                                            GateCase{"NotFound", 404, "32", kPrnErrorNotSupported},
                                            GateCase{"ServerError", 500, "32", kPrnErrorNotSupported}),
-                         [](const ::testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<GateCase>& p) { return std::string(p.param.name); });
 
 TEST(MonitoringGateServer, UnreachableServerGivesServerNotFoundAndKeepsTheLock) {
     e2e::MonitoringServer server;

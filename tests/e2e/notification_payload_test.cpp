@@ -132,7 +132,7 @@ const PayloadCase kPayloadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotificationPayload, ::testing::ValuesIn(kPayloadCases),
-                         [](const ::testing::TestParamInfo<PayloadCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<PayloadCase>& p) { return p.param.name; });
 
 // The text with &, < and > in it is well-formed XML whose element reads back
 // as the text the server sent.

@@ -86,7 +86,7 @@ private:
 // before the Sinks.
 class Sink {
 public:
-    Sink(Calls* calls, std::function<void(const Call&)> hook = nullptr) : calls(calls), hook(std::move(hook)) {
+    Sink(Calls* into, std::function<void(const Call&)> onCall = nullptr) : calls(into), hook(std::move(onCall)) {
         std::lock_guard<std::mutex> lock(Registry().mutex);
         Registry().active[this] = 0;
     }

@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"BeyondDouble", 200, "{\"id\":1e999}", ""}, ReplyCase{"CutAfterTheId", 200, "{\"id\":42", ""},
         ReplyCase{"CutAfterAComma", 200, "{\"id\":42,", ""}, ReplyCase{"Status404", 404, "{\"id\":42}", ""},
         ReplyCase{"Status500", 500, "{\"id\":42}", ""}),
-    [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ReplyCase>& p) { return std::string(p.param.name); });
 
 // Several threads open files at once, each its own package, while another
 // opens a printer: every open gets its own handle, and each handle serves

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenKeys,
                                            KeyCase{"NothingTrimmed", "192.168.10.21 ", kOpenTypeIP, false},
                                            KeyCase{"OtherMemberNotCompared", "VX2400117", kOpenTypeIP, false},
                                            KeyCase{"EmptyKey", "", kOpenTypeSerial, false}),
-                         [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
 
 TEST_F(Open, DiscoveryRequestNamesTheEscapedKey) {
     ORL_Open(kSerialA, kOpenTypeSerial);
@@ -191,6 +191,6 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"UnusableRecordsPassedOver", 200,
                  std::string("{\"printers\":[7,\"10.0.0.9\",{\"serial\":\"X\"},{\"IP\":10},") + kRecordA + "]}", 1},
         ListCase{"BodyBrokenOffAfterARecord", 200, std::string("{\"printers\":[") + kRecordA + ",{\"IP\":", 1}),
-    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ListCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

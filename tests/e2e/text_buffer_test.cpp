@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextBufferTable,
                                            BufferCase{"NoRoomForTheNul", 6, true, kPrnErrorBufferTooSmall, 7, false},
                                            BufferCase{"ZeroSize", 0, true, kPrnErrorBufferTooSmall, 7, false},
                                            BufferCase{"NegativeSize", -1, true, kPrnErrorBufferTooSmall, 7, false}),
-                         [](const ::testing::TestParamInfo<BufferCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BufferCase>& p) { return std::string(p.param.name); });
 
 TEST_F(TextBuffer, NullSizeIsRefusedWithNothingTouched) {
     char buf[8] = "#######";

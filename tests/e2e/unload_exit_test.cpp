@@ -88,8 +88,8 @@ TEST_P(UnloadConcurrency, EndsCleanlyWhileNotificationsArrive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, UnloadConcurrency, ::testing::Values("exit", "dlclose", "exit-in-receiver"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                             std::string name = p.param;
                              for (char& c : name)
                                  if (c == '-') c = '_';
                              return name;

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptCase{"Raw", Script(DiscoveryReply::kRaw, "", false, -1, "{\"Port\":\"80\"}"),
                                  "{\"Port\":\"80\"}"},
                       ScriptCase{"None", Script(DiscoveryReply::kNone, "", false, -1, ""), nullptr}),
-    [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ScriptCase>& p) { return std::string(p.param.name); });
 
 TEST_F(StandIn, DiscoveryReplyCanBeDelayed) {
     DiscoveryReply d;

@@ -140,6 +140,9 @@ const ReplyCase kReplyCases[] = {
     {"status line cut by the stream end", "HTTP/1.1 200 OK", 200, "\n", ""},
     {"status line ended by LF alone", "HTTP/1.1 200\nA: 1\r\n\r\nz", 200, "A: 1\r\n\n", "z"},
     {"signed status", "HTTP/1.1 +200 OK\r\n\r\nx", 200, "\n", "x"},
+    {"negative status", "HTTP/1.1 -1 X\r\n\r\nx", 400, "", ""},
+    {"negative zero status", "HTTP/1.1 -0 X\r\n\r\nx", 400, "", ""},
+    {"negative 200", "HTTP/1.1 -200 X\r\n\r\nx", 400, "", ""},
     {"sign without digits", "HTTP/1.1 +OK\r\n\r\nx", 400, "", ""},
     {"version word too short", "HTTP 200 OK\r\n\r\nx", 400, "", ""},
     {"header block ends with the data", "HTTP/1.1 200 OK\r\nA: 1\r\n", 200, "A: 1\r\n\n", ""},
@@ -170,9 +173,9 @@ TEST_P(HttpGetReply, GivesResultAndStreams) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HttpGetReply, ::testing::ValuesIn(kReplyCases),
-                         [](const ::testing::TestParamInfo<ReplyCase>& info) {
+                         [](const ::testing::TestParamInfo<ReplyCase>& tc) {
                              std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
+                             for (const char* p = tc.param.name; *p; ++p)
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });

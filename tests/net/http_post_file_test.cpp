@@ -124,6 +124,29 @@ TEST_F(HttpPostFile, BackslashesSeparateThePath) {
     EXPECT_NE(server.Request().find("filename=\"w.bin\"\r\n"), std::string::npos);
 }
 
+// Quotes and line ends are legal in POSIX file names; in the part's header
+// they would end the name or the header line.
+TEST_F(HttpPostFile, FileNameCannotBreakThePartHeader) {
+    struct Case {
+        const char* file;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"q\"uote.bin", "q%22uote.bin"},
+        {"two\r\nX-Injected: yes", "two%0D%0AX-Injected: yes"},
+        {"lf\nonly\"", "lf%0Aonly%22"},
+        {"plain-name_1.orlpkg", "plain-name_1.orlpkg"},
+    };
+    for (const Case& c : cases) {
+        fs::path file = MakeFile(c.file, "xy");
+        ScriptedTcpServer server;
+        server.Add(Script().Send(kIdReply));
+        EXPECT_EQ(Post(server.Port(), file), 200) << c.sent;
+        const std::string part = FilePartHead(c.sent) + "xy" + kTail;
+        EXPECT_EQ(server.Request(), HeaderBlock(server.Port(), part.size()) + part) << c.sent;
+    }
+}
+
 TEST_F(HttpPostFile, ChunkedReplyFromKeepAliveServerEndsAtTheLastChunk) {
     fs::path file = MakeFile("a.bin", "data");
     ScriptedTcpServer server;

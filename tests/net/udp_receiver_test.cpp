@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         PayloadCase{"Exactly1024", std::string(1024, 'a'), {WithNul(std::string(1024, 'a'))}},
         PayloadCase{
             "Cut1500To1024", std::string(1024, 'b') + std::string(476, 'c'), {WithNul(std::string(1024, 'b'))}}),
-    [](const ::testing::TestParamInfo<PayloadCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PayloadCase>& p) { return std::string(p.param.name); });
 
 TEST(ListenerCallback, ExceptionDoesNotEndTheWorker) {
     std::vector<std::string> got;

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "unchanged"},
                       ReplyCase{"Oversized1500", std::string(1500, 'x'), 0, ErrorText(boost::asio::error::message_size),
                                 "unchanged"}),
-    [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ReplyCase>& p) { return std::string(p.param.name); });
 
 // A request too long for one datagram fails at the send: the system's text
 // for it, nothing received, the socket closed, and no wait for a reply.

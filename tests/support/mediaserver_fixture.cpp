@@ -364,6 +364,9 @@ void MediaServer::OverrideRoute(const std::string& path, const RouteReply& reply
     o["split"] = picojson::value(split);
     o["piece_size"] = Num(static_cast<double>(reply.pieceSize));
     o["pause_ms"] = Num(reply.pauseMs);
+    if (reply.deepLevels > 0) o["deep"] = Num(static_cast<double>(reply.deepLevels));
+    if (reply.bodySize > 0) o["body_size"] = Num(static_cast<double>(reply.bodySize));
+    if (reply.endless) o["endless"] = picojson::value(true);
     Control(Serialize(o));
 }
 
@@ -433,6 +436,22 @@ void MediaServer::SendRawNotification(const std::string& bytes) {
     o["cmd"] = Str("notify_raw");
     o["payload_hex"] = Str(ToHex(bytes));
     Control(Serialize(o));
+}
+
+long MediaServer::FloodNotifications(const std::vector<std::string>& payloads, long count, int intervalUs) {
+    picojson::object o;
+    o["cmd"] = Str("notify_flood");
+    picojson::array texts;
+    for (const std::string& p : payloads) texts.push_back(Str(p));
+    o["payloads"] = picojson::value(texts);
+    o["count"] = Num(static_cast<double>(count));
+    if (intervalUs > 0) o["interval_us"] = Num(intervalUs);
+    picojson::value reply;
+    const std::string text = Control(Serialize(o));
+    picojson::parse(reply, text);
+    if (!reply.is<picojson::object>() || !reply.get("sent").is<double>())
+        throw std::runtime_error("notify_flood: no count in " + text);
+    return static_cast<long>(reply.get("sent").get<double>());
 }
 
 void MediaServer::SetDiscoveryReply(const DiscoveryReply& reply) {

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, InitLoggerCase,
                                                         fs::create_symlink(f.filename(), f);
                                                     },
                                                     false}),
-                         [](const ::testing::TestParamInfo<InitCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<InitCase>& p) { return std::string(p.param.name); });
 
 class InitLoggerOnce : public LogRoot {};
 

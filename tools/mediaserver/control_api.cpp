@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace mediaserver {
 
@@ -158,6 +160,7 @@ std::string ControlApi::Run(const picojson::object& command, picojson::object& r
     if (cmd == "set_document") return SetDocument(command);
     if (cmd == "notify") return Notify(command);
     if (cmd == "notify_raw") return NotifyRaw(command);
+    if (cmd == "notify_flood") return NotifyFlood(command, reply);
     if (cmd == "set_discovery") return SetDiscovery(command);
     if (cmd == "lock_open" || cmd == "lock_wait" || cmd == "lock_release" || cmd == "lock_close") {
         return Lock(cmd, command);
@@ -207,7 +210,7 @@ std::string ControlApi::Override(const picojson::object& command) {
     Args args(command);
     RouteOverride o;
     std::string action = "reply";
-    long long chunkSize = 0, pieceSize = 0;
+    long long chunkSize = 0, pieceSize = 0, deep = 0, bodySize = 0;
     std::string raw, query;
     bool hasRaw = false;
     if (!args.Text("path", o.path) || !args.Text("method", o.method) || !args.Text("query", query) ||
@@ -215,7 +218,9 @@ std::string ControlApi::Override(const picojson::object& command) {
         !args.Text("reason", o.reason) || !args.Texts("headers", o.headers) || !args.Bytes("body", o.body) ||
         !args.Bytes("raw", raw, &hasRaw) || !args.Int("chunk_size", chunkSize, 0, 1 << 30) ||
         !args.Int("delay_ms", o.delayMs, 0) || !args.Sizes("split", o.split) ||
-        !args.Int("piece_size", pieceSize, 0, 1 << 30) || !args.Int("pause_ms", o.pauseMs, 0)) {
+        !args.Int("piece_size", pieceSize, 0, 1 << 30) || !args.Int("pause_ms", o.pauseMs, 0) ||
+        !args.Int("deep", deep, 0, 10000000) || !args.Int("body_size", bodySize, 0, 1LL << 30) ||
+        !args.Bool("endless", o.endless)) {
         return args.error;
     }
     if (o.path.empty()) return "override needs a \"path\"";
@@ -223,6 +228,8 @@ std::string ControlApi::Override(const picojson::object& command) {
     if (hasRaw) o.raw = raw;
     o.chunkSize = static_cast<std::size_t>(chunkSize);
     o.pieceSize = static_cast<std::size_t>(pieceSize);
+    o.deepLevels = static_cast<std::size_t>(deep);
+    o.bodySize = static_cast<std::size_t>(bodySize);
     if (action == "reply") {
         o.action = ReplyPlan::kSend;
     } else if (action == "hang") {
@@ -341,6 +348,31 @@ std::string ControlApi::NotifyRaw(const picojson::object& command) {
     if (!present) return "notify_raw needs \"payload\" or \"payload_hex\"";
     std::string error;
     if (!notifier_.Send(payload, error)) return "cannot send the notification: " + error;
+    return "";
+}
+
+std::string ControlApi::NotifyFlood(const picojson::object& command, picojson::object& reply) {
+    // Bounded in count and in time, so that no script floods for long.
+    const int kMaxCount = 5000000;
+    const auto kMaxDuration = std::chrono::seconds(8);
+    Args args(command);
+    std::vector<std::string> payloads;
+    int count = 0;
+    int intervalUs = 0;
+    if (!args.Texts("payloads", payloads) || !args.Int("count", count, 1, kMaxCount) ||
+        !args.Int("interval_us", intervalUs, 0, 1000000))
+        return args.error;
+    if (payloads.empty() || count == 0) return "notify_flood needs \"payloads\" and a \"count\"";
+    const auto until = std::chrono::steady_clock::now() + kMaxDuration;
+    int sent = 0;
+    std::string error;
+    for (; sent < count; ++sent) {
+        if ((sent & 1023) == 0 && std::chrono::steady_clock::now() > until) break;
+        if (!notifier_.Send(payloads[static_cast<std::size_t>(sent) % payloads.size()], error))
+            return "cannot send the notification: " + error;
+        if (intervalUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(intervalUs));
+    }
+    reply["sent"] = Num(sent);
     return "";
 }
 

@@ -35,6 +35,7 @@ private:
     std::string SetDocument(const picojson::object& command);
     std::string Notify(const picojson::object& command);
     std::string NotifyRaw(const picojson::object& command);
+    std::string NotifyFlood(const picojson::object& command, picojson::object& reply);
     std::string SetDiscovery(const picojson::object& command);
     std::string Lock(const std::string& cmd, const picojson::object& command);
 

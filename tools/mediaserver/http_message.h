@@ -46,7 +46,13 @@ struct ReplyPlan {
     std::vector<std::size_t> pieces;  // piece sizes in order; the rest goes last
     int delayMs = 0;                  // before the first piece
     int pauseMs = 0;                  // between pieces
+    // After the bytes, chunks of a chunked body without end, until the
+    // client leaves (or kEndlessLimitBytes / kEndlessLimitMs have passed).
+    bool endless = false;
 };
+
+inline constexpr unsigned long long kEndlessLimitBytes = 16ull << 30;
+inline constexpr int kEndlessLimitMs = 120000;
 
 std::string ReasonPhrase(int status);
 

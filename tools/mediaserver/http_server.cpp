@@ -23,8 +23,13 @@ const int kLingerMs = 2000;
 // One accepted connection: read one request, carry out the plan, close.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(asio::ip::tcp::socket socket, const HttpServer::Handler& handler, const HttpServer::Recorder& recorder)
-        : socket_(std::move(socket)), timer_(socket_.get_executor()), handler_(handler), recorder_(recorder) {
+    Connection(asio::ip::tcp::socket socket, const HttpServer::Handler& handler, const HttpServer::Recorder& recorder,
+               const HttpServer::Reporter& reporter)
+        : socket_(std::move(socket)),
+          timer_(socket_.get_executor()),
+          handler_(handler),
+          recorder_(recorder),
+          reporter_(reporter) {
         error_code ec;
         auto remote = socket_.remote_endpoint(ec);
         if (!ec) request_.peer = remote.address().to_string() + ":" + std::to_string(remote.port());
@@ -128,6 +133,13 @@ private:
 
     void Carry(const ReplyPlan& plan) {
         plan_ = plan;
+        if (reporter_) {
+            try {
+                reporter_(request_, plan_);
+            } catch (const std::exception&) {
+                // A lost report line is no reason to drop the connection.
+            }
+        }
         switch (plan_.action) {
             case ReplyPlan::kClose:
                 Close();
@@ -171,6 +183,7 @@ private:
             Finish();
             return;
         }
+        if (next_ == 0 && plan_.endless) endlessStart_ = std::chrono::steady_clock::now();
         auto self = shared_from_this();
         asio::async_write(socket_, asio::buffer(pieces_[next_]), [self](const error_code& ec, std::size_t) {
             if (ec) {
@@ -186,10 +199,37 @@ private:
         });
     }
 
+    // One more chunk of an endless body, until the client leaves or the
+    // bounds are reached.
+    void WriteEndless() {
+        if (endlessChunk_.empty()) {
+            endlessChunk_ = ChunkBody(std::string(64 * 1024, 'e'), 64 * 1024);
+            endlessChunk_.resize(endlessChunk_.size() - 5);  // without the last chunk
+        }
+        const auto elapsed = std::chrono::steady_clock::now() - endlessStart_;
+        if (endlessSent_ >= kEndlessLimitBytes || elapsed > std::chrono::milliseconds(kEndlessLimitMs)) {
+            Close();
+            return;
+        }
+        auto self = shared_from_this();
+        asio::async_write(socket_, asio::buffer(endlessChunk_), [self](const error_code& ec, std::size_t n) {
+            if (ec) {
+                self->Close();
+                return;
+            }
+            self->endlessSent_ += n;
+            self->WriteEndless();
+        });
+    }
+
     // End of the reply: the client sees the end of the stream; what it still
     // sends is read and dropped for a short while so that the close does not
     // reset the connection under the reply.
     void Finish() {
+        if (plan_.endless) {
+            WriteEndless();
+            return;
+        }
         error_code ec;
         socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ec);
         Drain(true);
@@ -229,6 +269,7 @@ private:
     asio::steady_timer timer_;
     HttpServer::Handler handler_;
     HttpServer::Recorder recorder_;
+    HttpServer::Reporter reporter_;
     char chunk_[16 * 1024];
     std::string data_;
     std::size_t headLength_ = 0;
@@ -238,12 +279,19 @@ private:
     std::vector<std::string> pieces_;
     std::size_t next_ = 0;
     bool lingerArmed_ = false;
+    std::string endlessChunk_;
+    unsigned long long endlessSent_ = 0;
+    std::chrono::steady_clock::time_point endlessStart_;
 };
 
 }  // namespace
 
-HttpServer::HttpServer(asio::io_context& io, unsigned short port, Handler handler, Recorder recorder)
-    : acceptor_(io), retry_(io), handler_(std::move(handler)), recorder_(std::move(recorder)) {
+HttpServer::HttpServer(asio::io_context& io, unsigned short port, Handler handler, Recorder recorder, Reporter reporter)
+    : acceptor_(io),
+      retry_(io),
+      handler_(std::move(handler)),
+      recorder_(std::move(recorder)),
+      reporter_(std::move(reporter)) {
     asio::ip::tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));
@@ -258,7 +306,7 @@ void HttpServer::Accept() {
     acceptor_.async_accept([this](const error_code& ec, asio::ip::tcp::socket socket) {
         if (!ec) {
             try {
-                std::make_shared<Connection>(std::move(socket), handler_, recorder_)->Start();
+                std::make_shared<Connection>(std::move(socket), handler_, recorder_, reporter_)->Start();
             } catch (const std::exception&) {
                 // Out of resources for this one connection; keep accepting.
             }

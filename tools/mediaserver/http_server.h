@@ -17,9 +17,13 @@ public:
     using Handler = std::function<ReplyPlan(const HttpRequest&)>;
     // Called with every request received, whole or not (may be empty).
     using Recorder = std::function<void(const HttpRequest&)>;
+    // Called with every request that gets a reply plan (the server's own
+    // error replies included), just before the plan is carried out.
+    using Reporter = std::function<void(const HttpRequest&, const ReplyPlan&)>;
 
     // Listens on 127.0.0.1:port (0: a free port).  Throws boost::system::system_error.
-    HttpServer(boost::asio::io_context& io, unsigned short port, Handler handler, Recorder recorder = Recorder());
+    HttpServer(boost::asio::io_context& io, unsigned short port, Handler handler, Recorder recorder = Recorder(),
+               Reporter reporter = Reporter());
     unsigned short Port() const;
 
 private:
@@ -29,6 +33,7 @@ private:
     boost::asio::steady_timer retry_;
     Handler handler_;
     Recorder recorder_;
+    Reporter reporter_;
 };
 
 }  // namespace mediaserver

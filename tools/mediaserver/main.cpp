@@ -10,6 +10,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/filesystem.hpp>
 
 #include <csignal>
 #include <cstdio>
@@ -25,7 +26,9 @@
 namespace {
 
 struct Options {
-    std::string dataDir = ORL_MEDIASERVER_DEFAULT_DATA;
+    std::string dataDir;  // empty: DefaultDataDir()
+    bool help = false;
+    bool verbose = false;
     int httpPort = 0;
     int controlPort = 0;
     bool discovery = true;
@@ -40,9 +43,44 @@ struct Options {
 const char kUsage[] =
     "usage: orl_mediaserver [--data DIR] [--http-port N] [--control-port N] [--no-discovery]\n"
     "                       [--discovery-group ADDR] [--discovery-port N]\n"
-    "                       [--notify-group ADDR] [--notify-port N] [--stop-at-end-of-input]\n"
+    "                       [--notify-group ADDR] [--notify-port N] [--stop-at-end-of-input] [--verbose]\n"
     "       orl_mediaserver --make-package MEDIA_FOLDER OUT_FILE\n"
+    "       orl_mediaserver --help\n"
+    "Serves the media settings of the printers in DIR (default: the sample data) to the\n"
+    "library over HTTP on 127.0.0.1 and answers its discovery requests by multicast, so run\n"
+    "it inside a private network namespace (scripts/netns-run).  When ready it prints\n"
+    "\"READY http=<port> control=<port>\" on stdout; --verbose prints the data folder, then\n"
+    "each request line and its reply status, on stderr.  Ports 0 (the default for HTTP and control) take free ports.\n"
     "The access token expected in X-KorvanSetupAgent-Token is $ORL_MDL_TOKEN (empty when unset).\n";
+
+// The installed sample data when the program runs from an installation, else
+// that of the source tree it was built from.
+std::string DefaultDataDir() {
+    boost::system::error_code error;
+    const boost::filesystem::path self = boost::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const boost::filesystem::path installed = self.parent_path() / ORL_MEDIASERVER_INSTALLED_DATA;
+        if (boost::filesystem::is_directory(installed / "printers", error)) return installed.string();
+    }
+    return ORL_MEDIASERVER_DEFAULT_DATA;
+}
+
+// "GET /path HTTP/1.1" of a request as received (its first line).
+std::string RequestLine(const mediaserver::HttpRequest& r) {
+    const std::string::size_type end = r.head.find_first_of("\r\n");
+    return r.head.substr(0, end);
+}
+
+// "200" from the status line of a planned reply, or what the plan does instead.
+std::string ReplyStatus(const mediaserver::ReplyPlan& plan) {
+    if (plan.action == mediaserver::ReplyPlan::kHang) return "(no reply, connection held)";
+    if (plan.action == mediaserver::ReplyPlan::kClose) return "(no reply, connection closed)";
+    const std::string::size_type start = plan.bytes.find(' ');
+    const std::string::size_type end = plan.bytes.find_first_of(" \r\n", start + 1);
+    if (plan.bytes.compare(0, 5, "HTTP/") != 0 || start == std::string::npos || end == std::string::npos)
+        return "(raw reply)";
+    return plan.bytes.substr(start + 1, end - start - 1);
+}
 
 bool ParsePort(const char* text, int& port) {
     int v = 0;
@@ -55,7 +93,11 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--no-discovery") {
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--verbose") {
+            o.verbose = true;
+        } else if (arg == "--no-discovery") {
             o.discovery = false;
         } else if (arg == "--stop-at-end-of-input") {
             o.stopAtEndOfInput = true;
@@ -113,7 +155,7 @@ public:
             char c;
             while (std::cin.get(c)) {
             }
-            std::lock_guard<std::mutex> lock(Target().mutex);
+            std::lock_guard<std::mutex> guard(Target().mutex);
             if (Target().io) Target().io->stop();
         }).detach();
     }
@@ -151,9 +193,16 @@ int Serve(const Options& o) {
     ms::Notifier notifier(io, o.notifyGroup, static_cast<unsigned short>(o.notifyPort));
     ms::RestApi rest(store, state);
     ms::ControlApi control(io, store, state, notifier);
+    ms::HttpServer::Reporter report;
+    if (o.verbose) {
+        std::cerr << "orl_mediaserver: data " << o.dataDir << std::endl;
+        report = [](const ms::HttpRequest& r, const ms::ReplyPlan& plan) {
+            std::cerr << RequestLine(r) << " -> " << ReplyStatus(plan) << std::endl;
+        };
+    }
     ms::HttpServer http(
         io, static_cast<unsigned short>(o.httpPort), [&rest](const ms::HttpRequest& r) { return rest.Handle(r); },
-        [&state](const ms::HttpRequest& r) { state.Record(r); });
+        [&state](const ms::HttpRequest& r) { state.Record(r); }, report);
     ms::HttpServer controlServer(io, static_cast<unsigned short>(o.controlPort),
                                  [&control](const ms::HttpRequest& r) { return control.Handle(r); });
     control.SetPorts(http.Port(), controlServer.Port());
@@ -196,6 +245,11 @@ int main(int argc, char** argv) {
         std::cerr << kUsage;
         return 2;
     }
+    if (options.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
     try {
         if (!options.packageOut.empty()) return MakePackage(options);
         return Serve(options);

@@ -7,19 +7,47 @@ namespace {
 const std::size_t kMaxLogEntries = 10000;
 }  // namespace
 
+namespace {
+
+// "<a>" deepLevels times, then "</a>" as often.
+std::string DeepDocument(std::size_t levels) {
+    std::string text;
+    text.reserve(levels * 7);
+    for (std::size_t i = 0; i < levels; ++i) text += "<a>";
+    for (std::size_t i = 0; i < levels; ++i) text += "</a>";
+    return text;
+}
+
+}  // namespace
+
 ReplyPlan RouteOverride::Plan() const {
     ReplyPlan plan;
     plan.action = action;
-    if (raw) {
+    std::string generated;
+    const std::string* content = &body;
+    if (deepLevels > 0) {
+        generated = DeepDocument(deepLevels);
+        content = &generated;
+    } else if (bodySize > 0) {
+        generated.assign(bodySize, 'x');
+        content = &generated;
+    }
+    if (endless) {
+        plan.bytes =
+            "HTTP/1.1 " + std::to_string(status) + " " + (reason.empty() ? ReasonPhrase(status) : reason) + "\r\n";
+        for (const auto& h : headers) plan.bytes += h + "\r\n";
+        plan.bytes += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+        plan.endless = true;
+    } else if (raw) {
         plan.bytes = *raw;
     } else if (chunkSize > 0) {
         plan.bytes =
             "HTTP/1.1 " + std::to_string(status) + " " + (reason.empty() ? ReasonPhrase(status) : reason) + "\r\n";
         for (const auto& h : headers) plan.bytes += h + "\r\n";
         plan.bytes += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
-        plan.bytes += ChunkBody(body, chunkSize);
+        plan.bytes += ChunkBody(*content, chunkSize);
     } else {
-        plan.bytes = BuildReply(status, "", body, headers, reason);
+        plan.bytes = BuildReply(status, "", *content, headers, reason);
     }
     plan.delayMs = delayMs;
     plan.pauseMs = pauseMs;

@@ -31,6 +31,11 @@ struct RouteOverride {
     std::vector<std::size_t> split;
     std::size_t pieceSize = 0;
     int pauseMs = 0;
+    // Faults: a body of deepLevels nested elements, or of bodySize bytes,
+    // in place of `body`; an endless chunked body after the head.
+    std::size_t deepLevels = 0;
+    std::size_t bodySize = 0;
+    bool endless = false;
 
     ReplyPlan Plan() const;
 };

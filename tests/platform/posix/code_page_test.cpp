@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlatformDecodeCodePage,
                                            DecodeCase{"Utf8Truncated", "UTF-8", "a\xC3", false, L""},
                                            DecodeCase{"ShiftJis", "SHIFT_JIS", "\x82\xA0", true, L"\u3042"},
                                            DecodeCase{"UnknownCodePage", "NO-SUCH-CODE-PAGE", "a", false, L""}),
-                         [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DecodeCase>& p) { return std::string(p.param.name); });
 
 // TSCII gives up to four code points for one byte: the output buffer must grow.
 TEST(PlatformDecodeCodePageGrowth, ManyCodePointsPerByte) {

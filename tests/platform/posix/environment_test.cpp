@@ -32,6 +32,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlatformEnvironment,
                                            EnvCase{"Empty", "", "/", "CP1252"},
                                            EnvCase{"Folder", "/tmp/drive", "/tmp/drive", "/tmp/drive"},
                                            EnvCase{"CodePage", "CP1251", "CP1251", "CP1251"}),
-                         [](const ::testing::TestParamInfo<EnvCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<EnvCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
