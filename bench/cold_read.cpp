@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,7 +31,7 @@
 namespace bench {
 namespace {
 
-const int kSamples = 15;
+const int kSamples = 15;                       // a multiple of the number of contenders
 const std::chrono::milliseconds kAgeing(520);  // past the documents' 500 ms
 
 int DataRead(int handle) {
@@ -145,22 +146,34 @@ int ColdRead() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     std::vector<double> curl;
 #endif
-    for (int sample = 0; sample < kSamples; ++sample) {
-        std::this_thread::sleep_for(kAgeing);
-        library.push_back(BatchNanos(1, [&] { DataRead(handle); }));
-        bool ok = true;
+    bool ok = true;
+    const auto libraryRead = [&] { library.push_back(BatchNanos(1, [&] { DataRead(handle); })); };
+    const auto rawRead = [&] {
         raw.push_back(BatchNanos(1, [&] {
             for (const orltest::LoggedRequest& request : log)
                 ok = ParseReply(RawExchange(port, request.head + request.body)) && ok;
         }));
+    };
 #ifdef ORL_BENCH_HAVE_CURL
+    const auto curlRead = [&] {
         curl.push_back(BatchNanos(1, [&] {
             for (const orltest::LoggedRequest& request : log)
                 ok = ParseReply(CurlExchange("http://127.0.0.1:" + std::to_string(port) + request.target,
                                              HeaderLines(request.head))) &&
                      ok;
         }));
+    };
+    const std::vector<std::function<void()>> contenders{libraryRead, rawRead, curlRead};
+#else
+    const std::vector<std::function<void()>> contenders{libraryRead, rawRead};
 #endif
+    // Each sample waits until the documents have aged, then runs every
+    // contender once, the first place taken in turn, so that none is always
+    // the one that runs right after the sleep.
+    for (int sample = 0; sample < kSamples; ++sample) {
+        std::this_thread::sleep_for(kAgeing);
+        for (std::size_t i = 0; i < contenders.size(); ++i)
+            contenders[(static_cast<std::size_t>(sample) + i) % contenders.size()]();
         if (!ok) {
             std::fprintf(stderr, "bench: a floor exchange failed\n");
             return 2;

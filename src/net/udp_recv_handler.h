@@ -20,7 +20,7 @@
 // of PopMessage (one worker), Stop, destructor.
 class UDPRecvHandler {
 public:
-    static constexpr std::size_t kMaxQueuedDatagrams = 4096;
+    static constexpr std::size_t kMaxQueuedDatagrams = 1024;
 
     // Sets the socket up and starts the first receive; throws
     // boost::system::system_error when any step fails.
