@@ -1,5 +1,6 @@
 #include "net/udp_receiver.h"
 
+#include <new>
 #include <utility>
 
 #include <boost/bind/bind.hpp>
@@ -8,6 +9,7 @@
 
 #include "ORL_MDL.h"
 #include "net/udp_recv_handler.h"
+#include "platform/platform.h"
 
 UDPReceiver::UDPReceiver()
     : callback_(),
@@ -19,8 +21,17 @@ UDPReceiver::UDPReceiver()
 
 // Neither stops nor waits: by the time the listener goes, every user has
 // stopped it.  A worker still running keeps its own handler, flag and copy
-// of the callback, so it touches nothing of this object.
-UDPReceiver::~UDPReceiver() {}
+// of the callback, so it touches nothing of this object.  When the process's
+// exit has already ended the other threads, a handler still started is kept
+// to the end of the process: its destruction would wait for its I/O thread and
+// for its pending receive, and neither can end any more.
+UDPReceiver::~UDPReceiver() {
+    if (!handler_ || !platform::OtherThreadsEnded()) return;
+    // Placed in static storage, not on the heap: an ended thread may hold
+    // the heap's lock.
+    alignas(boost::shared_ptr<UDPRecvHandler>) static unsigned char kept[sizeof(boost::shared_ptr<UDPRecvHandler>)];
+    new (kept) boost::shared_ptr<UDPRecvHandler>(std::move(handler_));
+}
 
 void UDPReceiver::SetCallback(Callback callback) { callback_.swap(callback); }
 

@@ -44,4 +44,15 @@ void RandomBytes(void* buf, std::size_t n);
 // module loaded (the .so is linked -z nodelete).
 void PinLibraryModule();
 
+// True once the process's exit has ended every thread but the one running the
+// library's exit handlers.  Windows does so before a DLL's exit handlers and
+// static destructors run: a mutex such a thread held stays locked and the
+// work it would have done never comes, so exit code must neither lock what
+// other threads lock nor wait for them.  POSIX: always false.
+bool OtherThreadsEnded();
+
+// Called by the DLL entry function when the DLL is detached because the
+// process ends (Windows only).
+void NoteProcessDetach();
+
 }  // namespace platform

@@ -54,7 +54,11 @@ PseudoPrinterManager::~PseudoPrinterManager() {
     // The table is closed under the mutex, so that a notification being
     // handled meanwhile finds an empty table, and its printers are released
     // without it: an active printer stops the listener when it goes, which
-    // waits for the listener's worker.
+    // waits for the listener's worker.  When the process's exit has already
+    // ended the other threads, the printers are left to the end of the
+    // process: a thread that was ended may hold a mutex that their release
+    // would lock, and the listener's threads can no longer be waited for.
+    if (platform::OtherThreadsEnded()) return;
     int count;
     {
         boost::mutex::scoped_lock lock(mutex_);

@@ -133,7 +133,9 @@ std::atomic<logger::Logger*> gRetiredLogger{nullptr};
 void DeleteLoggerAtExit() {
     Logger* retired = gLogger.exchange(nullptr, std::memory_order_acq_rel);
     if (retired == nullptr) return;
-    retired->Close();
+    // Every line is flushed when written.  A thread that the process's exit
+    // ended may hold the logger's mutex, which Close would wait for.
+    if (!platform::OtherThreadsEnded()) retired->Close();
     gRetiredLogger.store(retired);
 }
 

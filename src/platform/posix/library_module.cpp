@@ -5,4 +5,8 @@ namespace platform {
 
 void PinLibraryModule() {}
 
+bool OtherThreadsEnded() { return false; }
+
+void NoteProcessDetach() {}
+
 }  // namespace platform
