@@ -21,7 +21,7 @@ if(WIN32)
   set(ORL_GTEST_DISCOVERY_MODE PRE_TEST)
   # The test programs of tests/ build for Windows once their support code
   # (child processes, environment, sockets) has its Windows form.
-  set(ORL_UNIT_TESTS_BUILD OFF)
+  set(ORL_UNIT_TESTS_BUILD ON)
   # Winsock 2 is included before any windows.h, and Asio targets Windows 10.
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 else()

@@ -106,8 +106,11 @@ void CloseAtExit(int waitMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (gBusy.load() > own && std::chrono::steady_clock::now() < deadline) SleepBriefly();
     gKeepPrinters.store(true);
-    // A release that began before the line above is a single count-down.
-    while (gReleasing.load() > 0) SleepBriefly();
+    // A release that began before the line above is a single count-down.  A
+    // thread ended inside it never finishes it (Windows ends every other
+    // thread before a DLL's exit handlers run), so the wait is bounded.
+    const auto released = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitReleaseWaitMs);
+    while (gReleasing.load() > 0 && std::chrono::steady_clock::now() < released) SleepBriefly();
 }
 
 void CloseAtExitFirst() { std::atexit(&CloseAtExitHandler); }

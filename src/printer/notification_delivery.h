@@ -30,6 +30,8 @@ namespace delivery {
 
 // The longest wait at exit for receivers still running, in milliseconds.
 const int kExitDeliveryWaitMs = 2000;
+// How long the exit waits for a printer release that is under way.
+const int kExitReleaseWaitMs = 200;
 
 // Delivery threads and waiting notifications of one printer.  Each
 // notification starts a delivery thread of its own unless the printer has

@@ -2,16 +2,12 @@
 // A discovery responder that answers from another loopback address than the
 // stand-in's, so that tests can tell the reply's sender from the server the
 // library then talks to.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "support/test_socket.h"
 
 namespace e2e {
 
@@ -20,9 +16,9 @@ namespace e2e {
 class DiscoveryResponder {
 public:
     DiscoveryResponder(const std::string& reply, const char* fromAddress) : reply_(reply) {
-        listen_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        listen_ = orltest::OpenSocket(SOCK_DGRAM);
         const int one = 1;
-        ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
         sockaddr_in any{};
         any.sin_family = AF_INET;
         any.sin_port = htons(30560);
@@ -31,12 +27,11 @@ public:
         ip_mreq group{};
         group.imr_multiaddr.s_addr = inet_addr("226.127.5.23");
         group.imr_interface.s_addr = htonl(INADDR_ANY);
-        if (::setsockopt(listen_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0)
+        if (::setsockopt(listen_, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&group), sizeof group) !=
+            0)
             throw std::runtime_error("join");
-        timeval tv{0, 100000};
-        ::setsockopt(listen_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 
-        send_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        send_ = orltest::OpenSocket(SOCK_DGRAM);
         sockaddr_in from{};
         from.sin_family = AF_INET;
         from.sin_addr.s_addr = inet_addr(fromAddress);
@@ -46,8 +41,8 @@ public:
     ~DiscoveryResponder() {
         stop_ = true;
         thread_.join();
-        ::close(listen_);
-        ::close(send_);
+        orltest::CloseSocket(listen_);
+        orltest::CloseSocket(send_);
     }
     DiscoveryResponder(const DiscoveryResponder&) = delete;
     DiscoveryResponder& operator=(const DiscoveryResponder&) = delete;
@@ -55,17 +50,20 @@ public:
 private:
     void Run() {
         while (!stop_) {
+            // Looks at the stop flag every 100 ms.
+            pollfd ready{listen_, POLLIN, 0};
+            if (orltest::PollSockets(&ready, 1, 100) <= 0) continue;
             char buf[1500];
             sockaddr_in peer{};
             socklen_t len = sizeof peer;
             if (::recvfrom(listen_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&peer), &len) <= 0) continue;
-            ::sendto(send_, reply_.data(), reply_.size(), 0, reinterpret_cast<sockaddr*>(&peer), len);
+            ::sendto(send_, reply_.data(), static_cast<int>(reply_.size()), 0, reinterpret_cast<sockaddr*>(&peer), len);
         }
     }
 
     const std::string reply_;
-    int listen_ = -1;
-    int send_ = -1;
+    orltest::NativeSocket listen_ = orltest::kNoSocket;
+    orltest::NativeSocket send_ = orltest::kNoSocket;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -17,7 +17,8 @@
 
 #include "ORL_MDL.h"
 #include "support/mediaserver_fixture.h"
-#include "support/temp_folder.h"
+#include "support/system_drive.h"
+#include "support/test_socket.h"
 
 namespace e2e {
 
@@ -72,19 +73,7 @@ inline std::string MediaTarget(const std::string& serial, const std::string& que
 
 // The number of UDP sockets of this network namespace bound to the
 // notification port 30559 (the listener holds one while it runs).
-inline int NotificationPortSockets() {
-    std::ifstream udp("/proc/self/net/udp");
-    std::string line;
-    std::getline(udp, line);  // heading
-    int count = 0;
-    while (std::getline(udp, line)) {
-        std::istringstream fields(line);
-        std::string slot, local;
-        fields >> slot >> local;
-        if (local.size() >= 5 && local.compare(local.size() - 5, 5, ":775F") == 0) ++count;
-    }
-    return count;
-}
+inline int NotificationPortSockets() { return orltest::BoundUdpSockets(30559); }
 
 // A file's bytes ("" when it cannot be read).
 inline std::string ReadFile(const boost::filesystem::path& file) {
@@ -106,10 +95,11 @@ inline boost::filesystem::path LogFolder(const std::string& drive) {
     return boost::filesystem::path(drive) / "Korvan" / "vorn-api-log";
 }
 
-// A temporary system drive holding the log folder; removed with the object.
+// The test's system drive (orltest::TestDrive) holding the log folder; the
+// folder goes with the object.
 class LogDrive {
 public:
-    LogDrive() : drive_("orl-e2e") { boost::filesystem::create_directories(Folder()); }
+    LogDrive() { boost::filesystem::create_directories(Folder()); }
     std::string Root() const { return drive_.Root().string(); }
     boost::filesystem::path Folder() const { return LogFolder(Root()); }
 
@@ -150,7 +140,7 @@ public:
     }
 
 private:
-    orltest::TempFolder drive_;
+    orltest::TestDrive drive_;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const LogDrive::Line& l) {

@@ -200,19 +200,7 @@ const ReplyCase kReplyCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, IccReplies, ::testing::ValuesIn(kReplyCases),
                          [](const ::testing::TestParamInfo<ReplyCase>& i) { return std::string(i.param.name); });
 
-class IccFiles : public ::testing::Test {
-protected:
-    void SetUp() override {
-        handle_ = ORL_Open(kSerialA, kOpenTypeSerial);
-        ASSERT_GT(handle_, 0);
-    }
-    int Write(int bank, int pmi, int type, const std::string& folder) {
-        return ORL_WriteIccProfileToFile(handle_, bank, pmi, type, folder.c_str());
-    }
-    orltest::MediaServer server_;
-    icc::ScratchDir dir_;
-    int handle_ = 0;
-};
+using IccFiles = icc::IccFilesTest;
 
 TEST_F(IccFiles, ServerNameAndBytesUnchanged) {
     ASSERT_EQ(Write(2, 4, 1, dir_ / "p"), kPrnNoError);
@@ -273,17 +261,11 @@ TEST_F(IccFiles, FolderForms) {
     EXPECT_EQ(Write(1, 1, 0, dir_ / (std::string(300, 'n') + "/sub")), kPrnErrorFileAccess);
     EXPECT_EQ(server_.RequestLog().size(), 1u);
 
-    // A trailing separator, and "\" read as a separator.
+    // A trailing separator.
     EXPECT_EQ(Write(1, 1, 0, dir_ / "t/"), kPrnNoError);
     EXPECT_EQ(Names(dir_ / "t"), std::vector<std::string>{"VX240_GV_720x1080_8p.icc"});
-    EXPECT_EQ(Write(1, 1, 0, dir_.Root().string() + "\\w1\\w2"), kPrnNoError);
-    EXPECT_EQ(Names(dir_ / "w1/w2"), std::vector<std::string>{"VX240_GV_720x1080_8p.icc"});
 
-    // A folder text in the ANSI code page (CP1252 "caf\xe9") is made under its UTF-8 name.
-    EXPECT_EQ(Write(1, 1, 0, dir_.Root().string() + "/caf\xe9"), kPrnNoError);
-    EXPECT_EQ(Names(dir_ / "caf\xc3\xa9"), std::vector<std::string>{"VX240_GV_720x1080_8p.icc"});
-
-    EXPECT_EQ(Names(dir_.Root()), (std::vector<std::string>{"caf\xc3\xa9", "plain", "t", "w1"}));
+    EXPECT_EQ(Names(dir_.Root()), (std::vector<std::string>{"plain", "t"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include "ORL_MDL.h"
 #include "support/mediaserver_fixture.h"
 #include "support/temp_folder.h"
 
@@ -74,5 +75,20 @@ inline orltest::RouteReply ProfileReply(const std::string& query, const char* na
 inline std::string SampleProfile(const std::string& serial, int bank, const std::string& file) {
     return orltest::ReadSampleFile("printers/" + serial + "/bank" + std::to_string(bank) + "/icc/" + file);
 }
+
+// A stand-in, an open printer and a scratch folder for profile downloads.
+class IccFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        handle_ = ORL_Open(orltest::kSerialA, kOpenTypeSerial);
+        ASSERT_GT(handle_, 0);
+    }
+    int Write(int bank, int pmi, int type, const std::string& folder) {
+        return ORL_WriteIccProfileToFile(handle_, bank, pmi, type, folder.c_str());
+    }
+    orltest::MediaServer server_;
+    icc::ScratchDir dir_;
+    int handle_ = 0;
+};
 
 }  // namespace icc

@@ -1,10 +1,6 @@
 // Open printers are the users of the notification listener: the first open
 // starts it, the last close stops it, and a printer whose start failed is
 // not counted.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
@@ -20,7 +16,8 @@ using orltest::kSerialB;
 class PortBlocker {
 public:
     PortBlocker() {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        fd_ = orltest::OpenSocket(SOCK_DGRAM);
+        orltest::UsePortExclusively(fd_);
         sockaddr_in any{};
         any.sin_family = AF_INET;
         any.sin_port = htons(30559);
@@ -30,12 +27,12 @@ public:
     ~PortBlocker() { Release(); }
     bool Bound() const { return bound_; }
     void Release() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
+        orltest::CloseSocket(fd_);
+        fd_ = orltest::kNoSocket;
     }
 
 private:
-    int fd_ = -1;
+    orltest::NativeSocket fd_ = orltest::kNoSocket;
     bool bound_ = false;
 };
 

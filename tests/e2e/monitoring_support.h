@@ -2,10 +2,7 @@
 // Helpers of the monitoring tests: a stand-in serving one monitorable printer
 // whose serial is unique to the test process (lock semaphores are visible to
 // the whole machine, so tests running side by side must not share one), and
-// probes of the lock semaphore under its POSIX name.
-#include <fcntl.h>
-#include <semaphore.h>
-#include <unistd.h>
+// probes of the lock semaphore.
 
 #include <chrono>
 #include <fstream>
@@ -17,13 +14,15 @@
 #include <boost/filesystem.hpp>
 
 #include "e2e/e2e_support.h"
+#include "support/child_process.h"
+#include "support/lock_semaphore.h"
 #include "support/temp_folder.h"
 
 namespace e2e {
 
 class MonitoringServer {
 public:
-    MonitoringServer() : serial_("MON" + std::to_string(::getpid())), dir_("orl-mon") {
+    MonitoringServer() : serial_("MON" + std::to_string(orltest::CurrentPid())), dir_("orl-mon") {
         boost::filesystem::create_directories(dir_.Root() / "printers" / serial_);
         std::ofstream(dir_.Path("printers.json"))
             << "{\"printers\":[{\"queueName\":\"Q-" << serial_ << "\",\"IP\":\"192.168.10.99\",\"serial\":\"" << serial_
@@ -75,13 +74,8 @@ public:
     // The POSIX name of the printer's lock semaphore.
     std::string SemaphoreName() const { return "/Global\\VornAPILock_" + serial_; }
 
-    // Whether the printer's lock semaphore exists under its POSIX name.
-    bool SemaphoreExists() const {
-        sem_t* s = ::sem_open(SemaphoreName().c_str(), 0);
-        if (s == SEM_FAILED) return false;
-        ::sem_close(s);
-        return true;
-    }
+    // Whether the printer's lock semaphore exists.
+    bool SemaphoreExists() const { return orltest::LockSemaphoreExists(serial_); }
 
 private:
     orltest::MediaServerOptions Options(bool discovery) const {

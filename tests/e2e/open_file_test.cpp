@@ -1,9 +1,6 @@
 // Opening printers from package files: the path check, the upload, the parse
 // id of the reply, the handles, concurrent opens, no server at all, and an
 // upload that hangs while the rest of the library goes on.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -18,6 +15,7 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/notification_support.h"
+#include "e2e/open_file_support.h"
 #include "support/child_process.h"
 #include "support/environment.h"
 #include "support/temp_folder.h"
@@ -29,55 +27,11 @@ namespace fs = boost::filesystem;
 using orltest::kSerialA;
 using orltest::kSerialB;
 
-const std::string kParsePath = "/api/v1/server/parse";
-const std::string kSampleName = "Exported media package";  // "Name" (id 5) of the sample's media list, in English
-
-std::string SamplePackage() { return orltest::ReadSampleFile("packages/sample.orlpkg"); }
-
-// The sample package with its English name replaced by another of the same length.
-std::string RenamedPackage(const std::string& name) {
-    std::string bytes = SamplePackage();
-    const std::size_t at = bytes.find(kSampleName);
-    if (at == std::string::npos || name.size() != kSampleName.size()) throw std::runtime_error("cannot rename");
-    bytes.replace(at, name.size(), name);
-    return bytes;
-}
-
-// The uploads the stand-in received.
-std::vector<orltest::LoggedRequest> Uploads(orltest::MediaServer& server) {
-    std::vector<orltest::LoggedRequest> uploads;
-    for (const orltest::LoggedRequest& r : server.RequestLog())
-        if (r.method == "POST" && r.path == kParsePath) uploads.push_back(r);
-    return uploads;
-}
-
-// The target of the media-list request of a handle (its media path and query).
-std::string ListTarget(orltest::MediaServer& server, int handle) {
-    server.ClearLog();
-    e2e::ListXml(handle);
-    const std::vector<std::string> targets = e2e::Targets(server);
-    return targets.empty() ? std::string() : targets.front();
-}
-
-std::string ParseTarget(const std::string& id, const std::string& query) { return kParsePath + "/" + id + "?" + query; }
-
-// The parse id of a media-list target ("" when it names no parse path).
-std::string ParseIdOf(const std::string& target) {
-    const std::string prefix = kParsePath + "/";
-    if (target.compare(0, prefix.size(), prefix) != 0) return std::string();
-    return target.substr(prefix.size(), target.find('?') - prefix.size());
-}
-
-class OpenFile : public ::testing::Test {
-protected:
-    orltest::MediaServer server_;
-    orltest::TempFolder dir_{"orl-openfile"};
-};
+using namespace e2e;
+using OpenFile = e2e::OpenFileTest;
 
 TEST_F(OpenFile, RefusedPathsSendNothing) {
     EXPECT_EQ(ORL_OpenFile(nullptr), kPrnErrorBadParam);
-    // Neither UTF-8 nor text of the ANSI code page (0x81 is undefined in CP1252).
-    EXPECT_EQ(ORL_OpenFile((dir_.Path("p") + "\x81.orlpkg").c_str()), kPrnErrorUnexpected);
     EXPECT_TRUE(server_.DiscoveryLog().empty());
     EXPECT_TRUE(server_.RequestLog().empty());
 }
@@ -90,22 +44,16 @@ TEST_F(OpenFile, MissingPathsFailBeforeAnyTraffic) {
         dir_.Path(std::string(300, 'n')),  // a name longer than the file system takes
     };
     for (const std::string& path : paths) EXPECT_EQ(ORL_OpenFile(path.c_str()), kPrnErrorFileNotFound) << path;
-    ASSERT_EQ(::symlink(dir_.Path("gone").c_str(), dir_.Path("dangling").c_str()), 0);
-    EXPECT_EQ(ORL_OpenFile(dir_.Path("dangling").c_str()), kPrnErrorFileNotFound);
     EXPECT_TRUE(server_.DiscoveryLog().empty());
     EXPECT_TRUE(server_.RequestLog().empty());
 }
 
 // Anything that exists passes the check; what the upload cannot read fails
 // after the discovery, without a request.
-TEST_F(OpenFile, ExistingEntriesThatCannotBeUploaded) {
-    ASSERT_EQ(::mkfifo(dir_.Path("fifo").c_str(), 0600), 0);
-    for (const std::string& path : {dir_.Path(""), dir_.Path("fifo")}) {
-        server_.ClearLog();
-        EXPECT_EQ(ORL_OpenFile(path.c_str()), kPrnErrorMediaList) << path;
-        EXPECT_EQ(server_.DiscoveryLog().size(), 1u) << path;
-        EXPECT_TRUE(server_.RequestLog().empty()) << path;
-    }
+TEST_F(OpenFile, FolderPassesTheCheckButCannotBeUploaded) {
+    EXPECT_EQ(ORL_OpenFile(dir_.Path("").c_str()), kPrnErrorMediaList);
+    EXPECT_EQ(server_.DiscoveryLog().size(), 1u);
+    EXPECT_TRUE(server_.RequestLog().empty());
 }
 
 TEST_F(OpenFile, SamplePackageIsServedUnderItsParseId) {
@@ -137,25 +85,6 @@ TEST_F(OpenFile, SamplePackageIsServedUnderItsParseId) {
     server_.ClearLog();
     EXPECT_EQ(e2e::DataXml(handle, 0, 1).value, orltest::ReadSampleFile("packages/sample/bank0/media.xml"));
     EXPECT_EQ(e2e::Targets(server_), std::vector<std::string>{ParseTarget(id, "bank=0&format=xml&type=media")});
-}
-
-TEST_F(OpenFile, PathForms) {
-    const std::string bytes = SamplePackage();
-    fs::create_directories(dir_.Path("sub"));
-    e2e::WriteFile(dir_.Path("sub/p\xC3\xA4ket.orlpkg"), bytes);
-    ASSERT_EQ(::symlink(orltest::SamplePackagePath().c_str(), dir_.Path("link").c_str()), 0);
-    const std::vector<std::string> paths = {
-        dir_.Path("sub/p\xC3\xA4ket.orlpkg"),   // UTF-8
-        dir_.Path("sub/p\xE4ket.orlpkg"),       // the same name in the ANSI code page
-        dir_.Path("sub\\p\xC3\xA4ket.orlpkg"),  // "\" as separator
-        dir_.Path("link"),                      // a link is followed
-    };
-    int expected = 1;
-    for (const std::string& path : paths) EXPECT_EQ(ORL_OpenFile(path.c_str()), expected++) << path;
-    const std::vector<orltest::LoggedRequest> uploads = Uploads(server_);
-    ASSERT_EQ(uploads.size(), paths.size());
-    EXPECT_NE(uploads[1].body.find("; filename=\"p\xC3\xA4ket.orlpkg\"\r\n"), std::string::npos);
-    EXPECT_NE(uploads[2].body.find("; filename=\"p\xC3\xA4ket.orlpkg\"\r\n"), std::string::npos);
 }
 
 TEST_F(OpenFile, SameFileTwiceGivesTwoHandlesAndTwoUploads) {

@@ -34,8 +34,7 @@ void Receiver(int, int, const char*, void*) {}
 std::string P(const void* p) { return e2e::PointerText(p); }
 
 std::string LocalStamp(std::time_t t, const char* format) {
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = *std::localtime(&t);  // one thread asks
     char text[32];
     std::strftime(text, sizeof text, format, &tm);
     return text;

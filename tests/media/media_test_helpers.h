@@ -10,7 +10,7 @@
 
 #include "media/xml_data.h"
 #include "support/environment.h"
-#include "support/temp_folder.h"
+#include "support/system_drive.h"
 #include "util/logger.h"
 
 namespace media_test {
@@ -27,7 +27,7 @@ inline std::unique_ptr<XmlData> LoadXml(const std::string& text) {
 // once-per-process logger decision is fresh for each.
 class LogCapture {
 public:
-    LogCapture() : drive_("orl-media-log"), folder_(drive_.Root() / "Korvan" / "vorn-api-log") {
+    LogCapture() : folder_(drive_.Root() / "Korvan" / "vorn-api-log") {
         boost::filesystem::create_directories(folder_);
         orltest::SetEnv("ORL_MDL_SYSTEM_DRIVE", drive_.Root().string());
         logger::InitLogger();
@@ -57,7 +57,7 @@ public:
     }
 
 private:
-    const orltest::TempFolder drive_;
+    const orltest::TestDrive drive_;
     const boost::filesystem::path folder_;
 };
 

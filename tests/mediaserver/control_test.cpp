@@ -3,8 +3,10 @@
 #include "mediaserver/stand_in_test.h"
 
 #include <cerrno>
+#include <chrono>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -49,7 +51,7 @@ TEST_F(StandIn, LogKeepsARequestCutShortAsIncomplete) {
     std::vector<orltest::LoggedRequest> log;
     for (int i = 0; i < 200 && log.empty(); ++i) {
         log = server_.RequestLog();
-        if (log.empty()) usleep(10000);
+        if (log.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(log.size(), 1u);
     EXPECT_FALSE(log[0].complete);

@@ -7,8 +7,9 @@
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/write.hpp>
 
-#include <poll.h>
 #include <string>
+
+#include "support/test_socket.h"
 
 namespace plain {
 
@@ -93,10 +94,10 @@ inline std::string UploadRequest(int port, const std::string& fileName, const st
            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-// True when fd becomes readable within ms.
-inline bool Readable(int fd, int ms) {
-    pollfd p = {fd, POLLIN, 0};
-    return poll(&p, 1, ms) > 0;
+// True when the socket becomes readable within ms.
+inline bool Readable(orltest::NativeSocket s, int ms) {
+    pollfd p = {s, POLLIN, 0};
+    return orltest::PollSockets(&p, 1, ms) > 0;
 }
 
 // A UDP socket joined to group, bound to port with address reuse.

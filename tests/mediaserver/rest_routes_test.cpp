@@ -1,11 +1,11 @@
 // The REST routes of the stand-in, with a plain client.
 #include "mediaserver/stand_in_test.h"
+#include "support/child_process.h"
 #include "support/environment.h"
 
 #include <picojson.h>
+#include <boost/filesystem.hpp>
 
-#include <sys/wait.h>
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -177,20 +177,19 @@ TEST_F(StandIn, BadUploadsGet400) {
 }
 
 TEST(StandInPackage, SampleFileMatchesItsSourceFolder) {
-    char out[] = "/tmp/orl_pkg_XXXXXX";
-    int fd = mkstemp(out);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    const std::string command = std::string("'") + ORL_MEDIASERVER_PATH + "' --make-package '" +
-                                orltest::SampleDataDir() + "/packages/sample' '" + out + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::FILE* f = std::fopen(out, "rb");
+    const std::string out =
+        (boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("orl_pkg_%%%%-%%%%")).string();
+    orltest::ChildOptions make;
+    make.program = ORL_MEDIASERVER_PATH;
+    make.args = {"--make-package", orltest::SampleDataDir() + "/packages/sample", out};
+    ASSERT_EQ(orltest::ChildProcess(make).Join(), 0);
+    std::FILE* f = std::fopen(out.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::string built;
     char buf[4096];
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) built.append(buf, n);
     std::fclose(f);
-    std::remove(out);
+    std::remove(out.c_str());
     EXPECT_EQ(built, ReadSampleFile("packages/sample.orlpkg"))
         << "rebuild the sample with orl_mediaserver --make-package (see tools/mediaserver/README.md)";
 }

@@ -1,14 +1,7 @@
 #pragma once
-// Small POSIX socket and process helpers for the UDP tests.  Every test case
+// Small socket and process helpers for the UDP tests.  Every test case
 // runs in its own network namespace holding only loopback, so the fixed
 // multicast groups and ports are free and nothing leaves the machine.
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -17,29 +10,15 @@
 #include <thread>
 
 #include "support/process_handles.h"
+#include "support/test_socket.h"
 
 namespace udptest {
-
-inline int CountDirEntries(const char* dir) {
-    DIR* d = opendir(dir);
-    if (d == nullptr) {
-        return -1;
-    }
-    int n = 0;
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] != '.') {
-            ++n;
-        }
-    }
-    closedir(d);
-    return n;
-}
 
 // Open sockets and I/O-service kernel objects of this process.
 inline int CountFds() { return orltest::OpenHandleCount(); }
 
 // Threads of this process.
-inline int CountThreads() { return CountDirEntries("/proc/self/task"); }
+inline int CountThreads() { return orltest::ThreadCount(); }
 
 // The thread count once it has settled, after one thread has been started
 // and ended (a sanitizer may start a helper thread of its own at the first
@@ -81,30 +60,26 @@ inline sockaddr_in Ipv4(const char* address, std::uint16_t port) {
     return a;
 }
 
-// A blocking IPv4 UDP socket with a receive time-out of 100 ms.
+// A blocking IPv4 UDP socket whose receive waits at most 100 ms.
 class UdpSocket {
 public:
     UdpSocket() {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        if (fd_ < 0) {
+        fd_ = orltest::OpenSocket(SOCK_DGRAM);
+        if (fd_ == orltest::kNoSocket) {
             throw std::runtime_error("socket");
         }
-        timeval tv{0, 100000};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     }
     ~UdpSocket() { Close(); }
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 
     void Close() {
-        if (fd_ >= 0) {
-            close(fd_);
-            fd_ = -1;
-        }
+        orltest::CloseSocket(fd_);
+        fd_ = orltest::kNoSocket;
     }
     void ReuseAddress() {
         int one = 1;
-        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
     }
     // Binds; returns false when the address is taken.
     bool Bind(const char* address, std::uint16_t port) {
@@ -115,13 +90,13 @@ public:
         ip_mreq m{};
         inet_pton(AF_INET, group, &m.imr_multiaddr);
         m.imr_interface.s_addr = htonl(INADDR_ANY);
-        if (setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) != 0) {
+        if (setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&m), sizeof m) != 0) {
             throw std::runtime_error("join");
         }
     }
     void SendTo(const std::string& bytes, const sockaddr_in& to) {
-        if (sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) !=
-            static_cast<ssize_t>(bytes.size())) {
+        if (sendto(fd_, bytes.data(), static_cast<int>(bytes.size()), 0, reinterpret_cast<const sockaddr*>(&to),
+                   sizeof to) != static_cast<long>(bytes.size())) {
             throw std::runtime_error("sendto");
         }
     }
@@ -130,10 +105,14 @@ public:
     }
     // One datagram (up to 64 KiB), or false after the 100 ms time-out.
     bool Receive(std::string& bytes, sockaddr_in* from = nullptr) {
+        pollfd ready{fd_, POLLIN, 0};
+        if (orltest::PollSockets(&ready, 1, 100) <= 0) {
+            return false;
+        }
         char buffer[65536];
         sockaddr_in a{};
         socklen_t len = sizeof a;
-        const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&a), &len);
+        const long n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&a), &len);
         if (n < 0) {
             return false;
         }
@@ -151,7 +130,7 @@ public:
     }
 
 private:
-    int fd_ = -1;
+    orltest::NativeSocket fd_ = orltest::kNoSocket;
 };
 
 }  // namespace udptest

@@ -1,8 +1,5 @@
 #include "printer/printer_lock.h"
 
-#include <semaphore.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <future>
 #include <memory>
@@ -14,6 +11,7 @@
 #include "platform/named_semaphore.h"
 #include "printer/printer_lock_checker.h"
 #include "support/child_process.h"
+#include "support/lock_semaphore.h"
 #include "support/scripted_tcp_server.h"
 
 namespace {
@@ -57,22 +55,11 @@ std::string Reply(const std::string& body, const std::string& status = "200 OK")
 // (and other builds' runs) never share a lock name.
 class PrinterLockTest : public ::testing::Test {
 protected:
-    PrinterLockTest() : serial_("T" + std::to_string(::getpid()) + "X") {}
-    ~PrinterLockTest() override {
-        ::sem_unlink(SystemName(serial_).c_str());
-        ::unlink(("/dev/shm/.orl-sem.Global\\VornAPILock_" + serial_).c_str());
-    }
+    PrinterLockTest() : serial_("T" + std::to_string(orltest::CurrentPid()) + "X") {}
+    ~PrinterLockTest() override { orltest::RemoveLockSemaphoreLeftovers(serial_); }
 
-    static std::string SystemName(const std::string& serial) { return "/Global\\VornAPILock_" + serial; }
-    // The semaphore's count under its POSIX name; -1 when there is none.
-    static int Count(const std::string& serial) {
-        sem_t* s = ::sem_open(SystemName(serial).c_str(), 0);
-        if (s == SEM_FAILED) return -1;
-        int value = -1;
-        ::sem_getvalue(s, &value);
-        ::sem_close(s);
-        return value;
-    }
+    // The semaphore's free slots; -1 when there is none.
+    static int Count(const std::string& serial) { return orltest::LockSemaphoreCount(serial); }
 
     const std::string serial_;
 };
@@ -112,14 +99,14 @@ TEST(ParseAttributeWord, LeadingDigitsAfterWhiteSpace) {
 }
 
 TEST_F(PrinterLockTest, CreatesTheSemaphoreUnderItsPosixNameAndRemovesItWithItself) {
-    const std::string serial = "\x41\xFF\x42_" + std::to_string(::getpid());
+    const std::string serial = "\x41\xFF\x42_" + std::to_string(orltest::CurrentPid());
     {
         PrinterLock lock(serial);
         EXPECT_EQ(kPrnNoError, lock.Status());
-        EXPECT_EQ(kLockSlotCount, Count("A?B_" + std::to_string(::getpid())));
+        EXPECT_EQ(kLockSlotCount, Count("A?B_" + std::to_string(orltest::CurrentPid())));
         EXPECT_TRUE(PrinterLockChecker(serial).IsLocked());
     }
-    EXPECT_EQ(-1, Count("A?B_" + std::to_string(::getpid())));
+    EXPECT_EQ(-1, Count("A?B_" + std::to_string(orltest::CurrentPid())));
     EXPECT_FALSE(PrinterLockChecker(serial).IsLocked());
 }
 

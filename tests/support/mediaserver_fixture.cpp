@@ -235,8 +235,8 @@ void MediaServer::Stop() {
     int status = 0;
     if (!child_->WaitFor(5000, &status)) {
         child_->Kill();
-        status = child_->Join();
-        ADD_FAILURE() << "orl_mediaserver did not stop at the end of its input within 5 s";
+        ADD_FAILURE() << "orl_mediaserver did not stop at the end of its input within 5 s"
+                      << (child_->WaitFor(10000, &status) ? "" : ", nor within 10 s of being killed");
     } else if (httpPort_ != 0 && status != 0) {
         // A crash or a sanitizer report shows as an unclean end.
         ADD_FAILURE() << "orl_mediaserver ended uncleanly (exit status " << status << ")";
@@ -251,7 +251,8 @@ std::unique_ptr<MediaServer> MediaServer::Attach(int httpPort, int controlPort) 
 void MediaServer::Kill() {
     if (!child_) return;
     child_->Kill();
-    child_->Join();
+    int status = 0;
+    if (!child_->WaitFor(10000, &status)) ADD_FAILURE() << "orl_mediaserver did not end within 10 s of being killed";
     child_.reset();
 }
 

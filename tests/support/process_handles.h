@@ -7,5 +7,7 @@
 namespace orltest {
 
 int OpenHandleCount();
+// Threads of this process; -1 when the count is not available.
+int ThreadCount();
 
 }  // namespace orltest

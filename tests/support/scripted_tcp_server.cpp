@@ -1,14 +1,5 @@
 #include "support/scripted_tcp_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -18,27 +9,6 @@
 namespace orltest {
 
 namespace {
-
-[[noreturn]] void ThrowErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
-
-// A TCP socket bound to 127.0.0.1 on a system-chosen port and listening.
-int ListenLoopback(int backlog, unsigned short& port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) ThrowErrno("socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, backlog) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        int saved = errno;
-        ::close(fd);
-        errno = saved;
-        ThrowErrno("listen on 127.0.0.1");
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
 
 // The length announced by a Content-Length line in a header block, or 0.
 std::size_t ContentLength(const std::string& head) {
@@ -86,7 +56,7 @@ Script& Script::KeepOpen() {
 }
 
 struct ScriptedTcpServer::Connection {
-    int fd = -1;
+    NativeSocket fd = kNoSocket;
     std::string received;
     bool requestDone = false;
     bool ended = false;
@@ -94,18 +64,10 @@ struct ScriptedTcpServer::Connection {
 
 ScriptedTcpServer::ScriptedTcpServer() {
     listenFd_ = ListenLoopback(16, port_);
-    stopFd_ = ::eventfd(0, EFD_CLOEXEC);
-    if (stopFd_ < 0) {
-        ::close(listenFd_);
-        ThrowErrno("eventfd");
-    }
     acceptThread_ = std::thread(&ScriptedTcpServer::AcceptLoop, this);
 }
 
-ScriptedTcpServer::~ScriptedTcpServer() {
-    Stop();
-    ::close(stopFd_);
-}
+ScriptedTcpServer::~ScriptedTcpServer() { Stop(); }
 
 ScriptedTcpServer& ScriptedTcpServer::Add(Script script) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -132,42 +94,36 @@ void ScriptedTcpServer::Stop() {
         if (stopped_) return;
         stopped_ = true;
     }
-    std::uint64_t one = 1;
-    if (::write(stopFd_, &one, sizeof one) != sizeof one) {
-        // The eventfd cannot be full after one write; nothing to do.
-    }
+    stop_.Signal();
     acceptThread_.join();
     for (std::thread& thread : threads_) thread.join();
     // Count, and drop, connections the kernel completed but nobody accepted.
-    ::fcntl(listenFd_, F_SETFL, O_NONBLOCK);
-    for (int fd; (fd = ::accept(listenFd_, nullptr, nullptr)) >= 0;) {
-        ::close(fd);
+    SetNonBlocking(listenFd_);
+    for (NativeSocket fd; (fd = ::accept(listenFd_, nullptr, nullptr)) != kNoSocket;) {
+        CloseSocket(fd);
         std::lock_guard<std::mutex> lock(mutex_);
         ++pendingAtStop_;
     }
-    ::close(listenFd_);
+    CloseSocket(listenFd_);
 }
 
-bool ScriptedTcpServer::WaitFor(int fd, short events, int timeoutMs) {
-    pollfd fds[2] = {{fd, events, 0}, {stopFd_, POLLIN, 0}};
-    for (;;) {
-        int n = ::poll(fds, 2, timeoutMs);
-        if (n < 0 && errno == EINTR) continue;
-        return n > 0 && fds[1].revents == 0 && fds[0].revents != 0;
-    }
+bool ScriptedTcpServer::WaitFor(NativeSocket s, short events, int timeoutMs) {
+    pollfd fds[2] = {{s, events, 0}, {stop_.Readable(), POLLIN, 0}};
+    const int n = PollSockets(fds, 2, timeoutMs);
+    return n > 0 && fds[1].revents == 0 && fds[0].revents != 0;
 }
 
 bool ScriptedTcpServer::PauseFor(std::chrono::milliseconds pause) {
-    pollfd fd{stopFd_, POLLIN, 0};
-    return ::poll(&fd, 1, static_cast<int>(pause.count())) == 0;
+    pollfd fd{stop_.Readable(), POLLIN, 0};
+    return PollSockets(&fd, 1, static_cast<int>(pause.count())) == 0;
 }
 
 void ScriptedTcpServer::AcceptLoop() {
     while (WaitFor(listenFd_, POLLIN, -1)) {
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        const NativeSocket fd = AcceptSocket(listenFd_);
+        if (fd == kNoSocket) continue;
         int on = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
         auto connection = std::make_shared<Connection>();
         connection->fd = fd;
         std::lock_guard<std::mutex> lock(mutex_);
@@ -176,8 +132,8 @@ void ScriptedTcpServer::AcceptLoop() {
         if (index < scripts_.size()) {
             threads_.emplace_back(&ScriptedTcpServer::Serve, this, connection, scripts_[index]);
         } else {
-            ::close(fd);
-            connection->fd = -1;
+            CloseSocket(fd);
+            connection->fd = kNoSocket;
             connection->ended = true;
             changed_.notify_all();
         }
@@ -185,13 +141,13 @@ void ScriptedTcpServer::AcceptLoop() {
 }
 
 void ScriptedTcpServer::Serve(std::shared_ptr<Connection> connection, Script script) {
-    const int fd = connection->fd;
+    const NativeSocket fd = connection->fd;
     bool clientClosed = false;
     // Receives once; false when the client closed, failed or we stop.
     auto receive = [&](int timeoutMs) {
         if (!WaitFor(fd, POLLIN, timeoutMs)) return false;
         char buffer[65536];
-        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        const long n = ReceiveBytes(fd, buffer, sizeof buffer);
         if (n <= 0) {
             clientClosed = true;
             return false;
@@ -217,7 +173,7 @@ void ScriptedTcpServer::Serve(std::shared_ptr<Connection> connection, Script scr
         std::size_t sent = 0;
         while (go && sent < step.bytes.size()) {
             go = WaitFor(fd, POLLOUT, -1);
-            ssize_t n = go ? ::send(fd, step.bytes.data() + sent, step.bytes.size() - sent, MSG_NOSIGNAL) : -1;
+            const long n = go ? SendBytes(fd, step.bytes.data() + sent, step.bytes.size() - sent) : -1;
             if (n < 0)
                 go = false;
             else
@@ -231,13 +187,13 @@ void ScriptedTcpServer::Serve(std::shared_ptr<Connection> connection, Script scr
     } else if (go) {
         // Close gracefully: end our side, then take what the client still
         // sends until it closes, so that no reset can overtake the reply.
-        ::shutdown(fd, SHUT_WR);
+        ShutdownSend(fd);
         while (!clientClosed && receive(2000)) {
         }
     }
-    ::close(fd);
+    CloseSocket(fd);
     std::lock_guard<std::mutex> lock(mutex_);
-    connection->fd = -1;
+    connection->fd = kNoSocket;
     connection->ended = true;
     changed_.notify_all();
 }
@@ -246,8 +202,8 @@ UnansweringTcpPort::UnansweringTcpPort() {
     try {
         Fill();
     } catch (...) {
-        for (int fd : fillers_) ::close(fd);
-        if (listenFd_ >= 0) ::close(listenFd_);
+        for (NativeSocket fd : fillers_) CloseSocket(fd);
+        CloseSocket(listenFd_);
         throw;
     }
 }
@@ -260,20 +216,23 @@ void UnansweringTcpPort::Fill() {
     address.sin_port = htons(port_);
     // Connect until one attempt stays unanswered: the accept queue is full.
     for (int attempt = 0; attempt < 64; ++attempt) {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) ThrowErrno("socket");
+        const NativeSocket fd = OpenSocket(SOCK_STREAM);
+        if (fd == kNoSocket) throw std::system_error(LastSocketError(), std::system_category(), "socket");
         fillers_.push_back(fd);
+        SetNonBlocking(fd);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) continue;
-        if (errno != EINPROGRESS) ThrowErrno("connect");
+        const int error = LastSocketError();
+        if (!ConnectPending(error)) throw std::system_error(error, std::system_category(), "connect");
         pollfd pending{fd, POLLOUT, 0};
-        if (::poll(&pending, 1, 200) == 0) return;
+        if (PollSockets(&pending, 1, 200) == 0) return;
     }
-    throw std::system_error(EAGAIN, std::generic_category(), "cannot fill the accept queue");
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                            "cannot fill the accept queue");
 }
 
 UnansweringTcpPort::~UnansweringTcpPort() {
-    for (int fd : fillers_) ::close(fd);
-    ::close(listenFd_);
+    for (NativeSocket fd : fillers_) CloseSocket(fd);
+    CloseSocket(listenFd_);
 }
 
 }  // namespace orltest

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_socket.h"
+
 namespace orltest {
 
 // What the server does on one accepted connection, in order: read the
@@ -72,11 +74,11 @@ private:
     struct Connection;
     void AcceptLoop();
     void Serve(std::shared_ptr<Connection> connection, Script script);
-    bool WaitFor(int fd, short events, int timeoutMs);  // false when stopping or timed out
-    bool PauseFor(std::chrono::milliseconds pause);     // false when stopping
+    bool WaitFor(NativeSocket s, short events, int timeoutMs);  // false when stopping or timed out
+    bool PauseFor(std::chrono::milliseconds pause);             // false when stopping
 
-    int listenFd_ = -1;
-    int stopFd_ = -1;  // eventfd, readable once stopping
+    NativeSocket listenFd_ = kNoSocket;
+    SocketWakeup stop_;  // readable once stopping
     unsigned short port_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -101,8 +103,8 @@ public:
 
 private:
     void Fill();
-    int listenFd_ = -1;
-    std::vector<int> fillers_;
+    NativeSocket listenFd_ = kNoSocket;
+    std::vector<NativeSocket> fillers_;
     unsigned short port_ = 0;
 };
 

@@ -17,7 +17,7 @@
 
 #include "support/child_process.h"
 #include "support/environment.h"
-#include "support/temp_folder.h"
+#include "support/system_drive.h"
 
 namespace fs = boost::filesystem;
 
@@ -47,7 +47,7 @@ protected:
         return files;
     }
 
-    const orltest::TempFolder drive_{"orl-log-test"};
+    const orltest::TestDrive drive_;
     const std::string root_ = drive_.Root().string();
     std::unique_ptr<orltest::ScopedEnv> env_;
 };

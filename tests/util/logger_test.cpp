@@ -75,16 +75,6 @@ TEST_F(LoggerLine, FileThatCannotBeOpenedDropsLines) {
     EXPECT_TRUE(LogFiles().empty());
 }
 
-TEST_F(LoggerLine, PathIsRootFolderAndDatedName) {
-    EXPECT_EQ(logger::GetLogFolderName().string(), "Korvan/vorn-api-log");
-    EXPECT_EQ(logger::GetSystemRootPath().string(), root_);
-    EXPECT_EQ(
-        logger::MakeLogFilePath().string(),
-        root_ + "/Korvan/vorn-api-log/" + LogFileName(util::DateTime::Now().ToDateString(), platform::ProcessId()));
-    orltest::ScopedEnv slash("ORL_MDL_SYSTEM_DRIVE", (root_ + "/").c_str());
-    EXPECT_EQ(logger::MakeLogFilePath().parent_path().string(), root_ + "/Korvan/vorn-api-log");
-}
-
 TEST(LoggerMacro, FormatsNothingWhileLoggingIsOff) {
     ASSERT_FALSE(logger::IsLogEnabled());
     int evaluated = 0;

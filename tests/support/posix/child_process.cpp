@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -124,9 +125,12 @@ ChildProcess::ChildProcess(const ChildOptions& options) : impl_(new Impl) {
 }
 
 ChildProcess::~ChildProcess() {
+    // A child that does not end even when killed is left behind (and said
+    // so) rather than holding the test up for good.
+    int status = 0;
     if (!impl_->reaped) {
         Kill();
-        Join();
+        if (!WaitFor(10000, &status)) std::fprintf(stderr, "child process %lu did not end when killed\n", Pid());
     }
     CloseFd(impl_->toChild);
     CloseFd(impl_->fromChild);

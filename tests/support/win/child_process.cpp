@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -176,9 +177,12 @@ ChildProcess::ChildProcess(const ChildOptions& options) : impl_(new Impl) {
 }
 
 ChildProcess::~ChildProcess() {
+    // A child that does not end even when killed is left behind (and said
+    // so) rather than holding the test up for good.
+    int status = 0;
     if (!impl_->reaped) {
         Kill();
-        Join();
+        if (!WaitFor(10000, &status)) std::fprintf(stderr, "child process %lu did not end when killed\n", Pid());
     }
     CloseIf(impl_->toChild);
     CloseIf(impl_->fromChild);

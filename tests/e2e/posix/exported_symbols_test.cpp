@@ -1,4 +1,6 @@
-// The shared library exports the 17 ORL_ functions and nothing else.
+// The shared library exports the 17 ORL_ functions and nothing else.  Linux
+// only: the ELF dynamic symbols of the .so; the DLL's export table is checked
+// by tests/windows (dll_exports).
 #include <cstdio>
 #include <set>
 #include <sstream>

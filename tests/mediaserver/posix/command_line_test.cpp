@@ -1,5 +1,7 @@
 // The stand-in's command line as a client developer uses it: --help, a bad
-// option, and --verbose's request log on stderr.
+// option, and --verbose's request log on stderr.  Linux only for now: it runs
+// the program through a shell (popen) and catches stderr by redirecting its
+// own descriptor 2.
 #include "mediaserver/stand_in_test.h"
 
 #include <fcntl.h>

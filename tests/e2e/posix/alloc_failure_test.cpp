@@ -2,6 +2,8 @@
 // calls, the failure form of the buffer convention.  The replacement
 // operator new below fails while the calling thread asks it to; every other
 // allocation of the test binary (and of the library it loads) goes to malloc.
+// Linux only: a replaced operator new reaches into a shared object, but a
+// Windows DLL keeps its own (its C++ runtime is linked into it).
 #include <cstdlib>
 #include <cstring>
 #include <new>
