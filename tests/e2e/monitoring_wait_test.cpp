@@ -4,9 +4,11 @@
 // The slots are held by the stand-in (a process of its own) through its
 // control interface.
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -147,26 +149,47 @@ TEST_F(MonitoringConcurrency, HolderThatDiesDoesNotBlockALaterStart) {
     EXPECT_EQ(ORL_StopMonitoring(handle_), kPrnNoError);
 }
 
+// The times between the requests the stand-in logged, in order.
+std::vector<std::chrono::microseconds> Gaps(const std::vector<orltest::LoggedRequest>& log) {
+    std::vector<std::chrono::microseconds> gaps;
+    for (std::size_t i = 1; i < log.size(); ++i) gaps.push_back(log[i].received - log[i - 1].received);
+    return gaps;
+}
+
 // The stop polls every 500 ms while the bit 0x10 stays set and ends at the
-// first reply without it; it never waits for the bit to be set.
+// first reply without it; it never waits for the bit to be set.  The period
+// is read from the times the stand-in received the polls: a loaded machine
+// only stretches those gaps, so the shortest one stays near 500 ms while a
+// longer period (1000 ms) could never give one under 900 ms.
 TEST_F(MonitoringPoll, StopPollsEvery500msUntilTheBitIsClear) {
     server_.ScriptAttributes(200, "48", 4);  // the gate and three polls
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ORL_StopMonitoring(handle_), kPrnNoError);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    const std::vector<orltest::LoggedRequest> log = server_.Server().RequestLog();
     EXPECT_EQ(server_.AttributeRequests(), 5);
-    EXPECT_GE(elapsed, std::chrono::milliseconds(1500));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(2900));  // not a longer period
-    for (const orltest::LoggedRequest& r : server_.Server().RequestLog())
+    for (const orltest::LoggedRequest& r : log)
         EXPECT_EQ(r.head.substr(0, r.head.find("\r\n")), "GET " + server_.AttributesPath() + " HTTP/1.1");
+    std::vector<std::chrono::microseconds> gaps = Gaps(log);
+    ASSERT_EQ(gaps.size(), 4u);
+    // The first gap is from the gate to the first poll: no pause.
+    const std::vector<std::chrono::microseconds> pauses(gaps.begin() + 1, gaps.end());
+    EXPECT_LT(*std::min_element(pauses.begin(), pauses.end()), std::chrono::milliseconds(900));  // not a longer period
 
-    // Clear at the first poll: two requests and no pause.
+    // Clear at the first poll: two requests and no pause, neither before the
+    // poll nor after it.
     ASSERT_EQ(ORL_StartMonitoring(handle_), kPrnNoError);
     server_.Server().ClearLog();
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(ORL_StopMonitoring(handle_), kPrnNoError);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(450));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(server_.AttributeRequests(), 2);
+    gaps = Gaps(server_.Server().RequestLog());
+    ASSERT_EQ(gaps.size(), 1u);
+    EXPECT_LT(gaps[0], std::chrono::milliseconds(500));
+    // What the call took besides the span between the two requests: sending
+    // the first and reading the last reply, but no pause.
+    EXPECT_LT(elapsed - gaps[0], std::chrono::milliseconds(500));
 }
 
 // A poll of the update that reaches no server ends it with -11, not -7, and

@@ -119,10 +119,10 @@ TEST_F(NotificationConcurrency, RemovedReceiverIsStillCalledForCopiesTakenBefore
 // deliveries that copied the table before, and for no later one.
 TEST_F(NotificationConcurrency, ReceiverRemovesItselfDuringItsCall) {
     Gate gate;
-    std::atomic<int> removeResults{0};
+    Counter removals;  // removals that gave kPrnNoError
     Sink self{&calls_, [&](const Call& c) {
                   if (c.xml == UpdatedText("1")) gate.Wait();
-                  if (ORL_RemoveReceiver(c.handle, &Receiver<0>) == kPrnNoError) ++removeResults;
+                  if (ORL_RemoveReceiver(c.handle, &Receiver<0>) == kPrnNoError) removals.Add();
               }};
     Sink witness{&calls_, nullptr};
     GateOpener opener{gate};
@@ -134,15 +134,19 @@ TEST_F(NotificationConcurrency, ReceiverRemovesItselfDuringItsCall) {
     Send("2");  // copied while the receiver is still registered
     ASSERT_TRUE(calls_.WaitFor(ForUpdated("2", 0)));
     ASSERT_TRUE(calls_.WaitFor(ForUpdated("2", 1)));
+    // The call is recorded before its hook removes the receiver.
+    ASSERT_TRUE(removals.WaitFor(1));
     Send("3");  // after its removal
     ASSERT_TRUE(calls_.WaitFor(ForUpdated("3", 1)));
     gate.Open();
     ASSERT_TRUE(calls_.WaitFor(ForUpdated("1", 1)));
+    // Removing what is gone is kPrnNoError as well.
+    EXPECT_TRUE(removals.WaitFor(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     EXPECT_TRUE(calls_.Where(ForUpdated("3", 0)).empty());
     EXPECT_EQ(calls_.Where([](const Call& c) { return c.receiver == 0; }).size(), 2u);
-    EXPECT_EQ(removeResults.load(), 2);  // removing what is gone is 0 as well
+    EXPECT_EQ(removals.Value(), 2);
     // It may register again from its own printer's delivery, and is called again.
     EXPECT_EQ(ORL_AddReceiver(handle_, &Receiver<0>, &witness), kPrnNoError);
     Send("4");

@@ -159,6 +159,31 @@ private:
     bool open_ = false;
 };
 
+// A count that tests can wait on: for work a hook does after its call was
+// recorded (a removal, a close), which a wait for the call itself would miss.
+class Counter {
+public:
+    void Add() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++count_;
+        cv_.notify_all();
+    }
+    // Waits (at most timeout) until the count reaches n; true when it did.
+    bool WaitFor(int n, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_until(lock, Deadline(timeout), [&] { return count_ >= n; });
+    }
+    int Value() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return count_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    int count_ = 0;
+};
+
 // Opens the gate when it goes, so that a failing test leaves no receiver
 // blocked.
 struct GateOpener {

@@ -321,6 +321,9 @@ std::vector<LoggedRequest> MediaServer::RequestLog() {
         r.body = FromHex(Member(o, "body_hex"));
         auto complete = o.find("complete");
         r.complete = complete != o.end() && complete->second.is<bool>() && complete->second.get<bool>();
+        auto received = o.find("received_us");
+        if (received != o.end() && received->second.is<double>())
+            r.received = std::chrono::microseconds(static_cast<long long>(received->second.get<double>()));
         out.push_back(r);
     }
     return out;

@@ -34,6 +34,7 @@
 
 #include "support/child_process.h"
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -75,6 +76,9 @@ struct LoggedRequest {
     std::string head;       // request line and header lines as received, through the blank line
     std::string body;       // body bytes as received
     bool complete = false;  // false: the connection ended before the request was whole
+    // When the server logged it, on its monotonic clock: only the differences
+    // between requests mean anything.
+    std::chrono::microseconds received{0};
 
     // Value of the first header of that name (case-insensitive), without the
     // white space around it; "" when absent.

@@ -192,6 +192,7 @@ std::string ControlApi::Log(picojson::object& reply) {
         o["body_hex"] = Str(ToHex(r.body));
         o["body_length"] = Num(static_cast<double>(r.body.size()));
         o["complete"] = picojson::value(r.complete);
+        o["received_us"] = Num(static_cast<double>(r.receivedUs));
         requests.push_back(picojson::value(o));
     }
     picojson::array datagrams;

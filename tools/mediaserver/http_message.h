@@ -13,6 +13,9 @@ struct HttpRequest {
     std::string head;       // request line and header lines as received, through the blank line
     std::string body;       // body bytes as received
     bool complete = false;  // false: the connection ended before the request was whole
+    // When it was logged (whole, or cut off), in microseconds on the monotonic
+    // clock; only the differences between requests mean anything.
+    long long receivedUs = 0;
 
     // Filled by ParseRequestHead.
     std::string method;

@@ -124,6 +124,9 @@ private:
 
     void Record() {
         if (!recorder_) return;
+        request_.receivedUs =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
         try {
             recorder_(request_);
         } catch (const std::exception&) {
