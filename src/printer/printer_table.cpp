@@ -3,13 +3,17 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/platform.h"
 #include "printer/pseudo_printer.h"
 
 PrinterTable::PrinterTable() {
     for (std::atomic<Entry*>& chunk : chunks_) chunk.store(nullptr, std::memory_order_relaxed);
 }
 
+// Once the process's exit has ended the other threads, the printers are left
+// to the end of the process (see the manager's destructor).
 PrinterTable::~PrinterTable() {
+    if (platform::OtherThreadsEnded()) return;
     for (std::atomic<Entry*>& chunk : chunks_) delete[] chunk.load(std::memory_order_relaxed);
 }
 
