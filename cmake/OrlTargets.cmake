@@ -44,6 +44,9 @@ endfunction()
 # list); "threads" marks programs whose cases start threads (their own, the
 # stand-in's or the library's listener and delivery threads), which the
 # ThreadSanitizer pass can select.
+# Seconds a test case may run before ctest ends it as failed.
+set(ORL_TEST_TIMEOUT 300 CACHE STRING "Seconds a test case may run")
+
 function(orl_test_executable name dir)
   cmake_parse_arguments(ARG "" "LABEL" "LINKS" ${ARGN})
   get_filename_component(_system ${ORL_PLATFORM_DIR} NAME)
@@ -65,6 +68,6 @@ function(orl_test_executable name dir)
     DISCOVERY_MODE ${ORL_GTEST_DISCOVERY_MODE}
     TEST_PREFIX "${dir}."
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ${_labels}
+    PROPERTIES TIMEOUT ${ORL_TEST_TIMEOUT} ${_labels}
     ENVIRONMENT "ORL_MDL_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORL_MDL_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

@@ -55,7 +55,10 @@ void MediaData::Update() {
             if (pmiNode == nullptr) continue;
             pieces.clear();
             util::Split(pmiNode->data(), ',', pieces);
-            for (const std::string& piece : pieces) pmisByBank_[bank].push_back(util::ParseLeadingInt(piece));
+            if (pieces.empty()) continue;  // no entry for a bank without numbers
+            std::vector<int>& pmis = pmisByBank_[bank];
+            if (pmis.empty()) pmis.reserve(pieces.size());  // a repeated bank grows as usual
+            for (const std::string& piece : pieces) pmis.push_back(util::ParseLeadingInt(piece));
         }
     } catch (...) {
     }

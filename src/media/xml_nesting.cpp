@@ -51,16 +51,20 @@ bool XmlNestingWithin(std::string_view text, std::size_t limit) {
     std::size_t depth = 0;
     std::size_t pos = 0;
     while ((pos = text.find('<', pos)) != std::string_view::npos) {
-        const std::string_view rest = text.substr(pos);
-        if (rest.compare(0, 4, "<!--") == 0) {
-            pos = After(text, pos + 4, "-->");
-        } else if (rest.compare(0, 9, "<![CDATA[") == 0) {
-            pos = After(text, pos + 9, "]]>");
-        } else if (rest.compare(0, 2, "<?") == 0) {
+        // The character after '<' tells the kind of markup; only "<!" needs
+        // a longer look.
+        const char kind = pos + 1 < text.size() ? text[pos + 1] : '\0';
+        if (kind == '!') {
+            if (text.compare(pos, 4, "<!--") == 0) {
+                pos = After(text, pos + 4, "-->");
+            } else if (text.compare(pos, 9, "<![CDATA[") == 0) {
+                pos = After(text, pos + 9, "]]>");
+            } else {
+                pos = AfterDeclaration(text, pos + 2);
+            }
+        } else if (kind == '?') {
             pos = After(text, pos + 2, "?>");
-        } else if (rest.compare(0, 2, "<!") == 0) {
-            pos = AfterDeclaration(text, pos + 2);
-        } else if (rest.compare(0, 2, "</") == 0) {
+        } else if (kind == '/') {
             bool ignored = false;
             pos = AfterTag(text, pos + 2, ignored);
             if (depth > 0) --depth;

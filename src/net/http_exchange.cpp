@@ -100,8 +100,10 @@ int MillisecondsLeft(Clock::time_point until) {
 
 enum class Received { kData, kStreamEnd, kFailed };
 
-// How much one receive may add to the reply.
-const std::size_t kReceiveRoom = 64 * 1024;
+// How much one receive may add to the reply.  The bytes land in a buffer on
+// the stack and are appended, so the reply string is never zero-filled
+// ahead of a read.
+const std::size_t kReceiveRoom = 16 * 1024;
 
 // Receives what the socket has (waiting at most until `until`) and appends
 // it to data, which never grows beyond maxBytes + 1 bytes of content (one
@@ -109,24 +111,21 @@ const std::size_t kReceiveRoom = 64 * 1024;
 Received ReceiveSome(tcp::socket& socket, std::string& data, Clock::time_point until, std::size_t maxBytes) {
     const std::size_t had = data.size();
     if (had > maxBytes) return Received::kFailed;
+    char chunk[kReceiveRoom];
     const std::size_t room = std::min(kReceiveRoom, maxBytes + 1 - had);
-    if (data.capacity() < had + room) {
-        // Grow by doubling, but never reserve beyond what the cap allows.
-        data.reserve(std::min(std::max(data.capacity() * 2, had + room), maxBytes + 1));
-    }
-    data.resize(had + room);
     for (;;) {
         boost::system::error_code error;
-        const std::size_t n = socket.read_some(boost::asio::buffer(&data[had], room), error);
+        const std::size_t n = socket.read_some(boost::asio::buffer(chunk, room), error);
         if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) {
-            if (platform::WaitReadable(socket.native_handle(), MillisecondsLeft(until)) !=
-                platform::SocketWait::kReady) {
-                data.resize(had);
+            if (platform::WaitReadable(socket.native_handle(), MillisecondsLeft(until)) != platform::SocketWait::kReady)
                 return Received::kFailed;
-            }
             continue;
         }
-        data.resize(had + n);
+        if (data.capacity() < had + n) {
+            // Grow by doubling, but never reserve beyond what the cap allows.
+            data.reserve(std::min(std::max(data.capacity() * 2, had + n), maxBytes + 1));
+        }
+        data.append(chunk, n);
         if (error == boost::asio::error::eof) return Received::kStreamEnd;
         if (error) return Received::kFailed;
         return data.size() > maxBytes ? Received::kFailed : Received::kData;

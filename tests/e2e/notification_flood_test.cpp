@@ -40,8 +40,8 @@ protected:
 
 // Receivers taking 1 ms each against 300,000 datagrams as fast as loopback
 // carries them: the threads and the queues stay bounded, so memory grows by
-// a few MB, and a notification sent after the flood arrives within the
-// usual wait instead of behind every datagram of the flood.
+// a few MB, and a notification sent after the flood arrives once the bounded
+// queues have drained instead of behind every datagram of the flood.
 TEST_F(NotificationFloodConcurrency, MemoryStaysBoundedAndDeliveryCatchesUp) {
     std::atomic<long> delivered{0};
     Sink slow{&calls_, [&](const Call& c) {
@@ -62,8 +62,22 @@ TEST_F(NotificationFloodConcurrency, MemoryStaysBoundedAndDeliveryCatchesUp) {
         EXPECT_LT(grown, 48 * 1024) << "KiB grown during the flood";
     }
 
-    server_.SendNotification(Notification::UpdatedMedia(kSerialA, "after"));
-    EXPECT_TRUE(calls_.WaitFor(ForUpdated("after", 0), std::chrono::milliseconds(10000)));
+    // What is still queued when the flood ends is bounded and drains in well
+    // under a second on an idle machine, in a few seconds under
+    // ThreadSanitizer on a loaded one; a backlog of the whole flood would
+    // take at least sent / 8 ms (eight delivery threads, 1 ms a call), 37 s
+    // for the 300,000 an unsanitized build sends.  The datagram is sent again
+    // every 500 ms: while the listener's socket buffer is still full of the
+    // flood, the system drops it before the library sees it.
+    bool arrived = false;
+    int sends = 0;
+    while (sends < 60 && !arrived) {
+        server_.SendNotification(Notification::UpdatedMedia(kSerialA, "after"));
+        ++sends;
+        arrived = calls_.WaitFor(ForUpdated("after", 0), std::chrono::milliseconds(500));
+    }
+    RecordProperty("after_sends", sends);
+    EXPECT_TRUE(arrived);
     EXPECT_LT(delivered.load(), sent);
 }
 
