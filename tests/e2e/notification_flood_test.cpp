@@ -54,8 +54,11 @@ TEST_F(NotificationFloodConcurrency, MemoryStaysBoundedAndDeliveryCatchesUp) {
 
     std::vector<std::string> payloads;
     for (int i = 0; i < 64; ++i) payloads.push_back(Datagram(kSerialA, "flood" + std::to_string(i)));
+    // Far more than the bounded queues hold (1024 datagrams; 8 running and
+    // 256 waiting deliveries per printer): a plain Linux build sends all
+    // 300,000, the stand-in under Wine about 50,000 in the same time.
     const long sent = server_.FloodNotifications(payloads, 300000);
-    EXPECT_GT(sent, 100000);
+    EXPECT_GT(sent, 20000);
     const long grown = e2e::ResidentKiB() - before;
     RecordProperty("grown_kib", static_cast<int>(grown));
     if (e2e::kMemoryIsMeasurable) {

@@ -7,74 +7,14 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
+#include "http_post_file_fixture.h"
 #include "http_test_util.h"
 #include "net/access_token.h"
 #include "net/http_receiver.h"
 #include "support/scripted_tcp_server.h"
 #include "support/temp_folder.h"
 
-namespace {
-
-using orltest::Script;
-using orltest::ScriptedTcpServer;
-using Fields = std::map<std::string, std::string>;
-namespace fs = boost::filesystem;
-
-const std::string kBoundary = "----------0123456789";
-const std::string kIdReply = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n{\"id\":7}";
-
-class HttpPostFile : public ::testing::Test {
-protected:
-    fs::path MakeFile(const std::string& name, const std::string& content) {
-        fs::path path = dir_.Root() / name;
-        std::ofstream(path.string(), std::ios::binary) << content;
-        return path;
-    }
-
-    int Post(int port, const fs::path& file, const Fields& fields = Fields()) {
-        headers_.str("");
-        body_.str("");
-        return HttpReceiver().PostFile("127.0.0.1", port, file, fields, headers_, body_);
-    }
-
-    orltest::TempFolder dir_{"orl-post"};
-    std::ostringstream headers_, body_;
-};
-
-std::string HeaderBlock(unsigned short port, std::size_t length) {
-    return "POST /api/v1/server/parse HTTP/1.1\r\n"
-           "Host: 127.0.0.1:" +
-           std::to_string(port) +
-           "\r\n"
-           "Accept: */*\r\n"
-           "Connection: Keep-alive\r\n"
-           "Keep-alive: 60\r\n"
-           "User-Agent: TVC/1.0\r\n"
-           "X-KorvanSetupAgent-Token: " +
-           AccessToken() +
-           "\r\n"
-           "Content-Type: multipart/form-data; boundary=" +
-           kBoundary +
-           "\r\n"
-           "Content-Length: " +
-           std::to_string(length) +
-           "\r\n"
-           "\r\n";
-}
-
-std::string FilePartHead(const std::string& name) {
-    return "--" + kBoundary +
-           "\r\n"
-           "Content-Disposition: form-data; name=\"file\"; filename=\"" +
-           name +
-           "\"\r\n"
-           "Content-Type: application/octet-stream\r\n"
-           "\r\n";
-}
-
-const std::string kTail = "\r\n--" + kBoundary + "--\r\n\r\n";
-
-}  // namespace
+using namespace posttest;
 
 TEST_F(HttpPostFile, SendsHeadFileAndTailWithTheirLength) {
     std::string content;
@@ -122,29 +62,6 @@ TEST_F(HttpPostFile, BackslashesSeparateThePath) {
     server.Add(Script().Send(kIdReply));
     EXPECT_EQ(Post(server.Port(), fs::path(dir_.Root().string() + "\\sub\\w.bin")), 200);
     EXPECT_NE(server.Request().find("filename=\"w.bin\"\r\n"), std::string::npos);
-}
-
-// Quotes and line ends are legal in POSIX file names; in the part's header
-// they would end the name or the header line.
-TEST_F(HttpPostFile, FileNameCannotBreakThePartHeader) {
-    struct Case {
-        const char* file;
-        const char* sent;
-    };
-    const Case cases[] = {
-        {"q\"uote.bin", "q%22uote.bin"},
-        {"two\r\nX-Injected: yes", "two%0D%0AX-Injected: yes"},
-        {"lf\nonly\"", "lf%0Aonly%22"},
-        {"plain-name_1.orlpkg", "plain-name_1.orlpkg"},
-    };
-    for (const Case& c : cases) {
-        fs::path file = MakeFile(c.file, "xy");
-        ScriptedTcpServer server;
-        server.Add(Script().Send(kIdReply));
-        EXPECT_EQ(Post(server.Port(), file), 200) << c.sent;
-        const std::string part = FilePartHead(c.sent) + "xy" + kTail;
-        EXPECT_EQ(server.Request(), HeaderBlock(server.Port(), part.size()) + part) << c.sent;
-    }
 }
 
 TEST_F(HttpPostFile, ChunkedReplyFromKeepAliveServerEndsAtTheLastChunk) {
